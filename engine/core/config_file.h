@@ -1,0 +1,18 @@
+// The patch-set configuration file: which patch file plays each program of
+// each tone bank and each note of each drum set, with per-patch options, and
+// where the patch files are. Parsing fills the bank slots; patches are
+// loaded later, when a song needs them.
+#pragma once
+
+namespace korv {
+
+constexpr int MAX_SOURCE_DEPTH = 50;
+
+// Parses the configuration file `path` (through the search path), including
+// the files it sources. Syntax errors go to the standard error stream.
+// Returns 0, -1 when the file cannot be opened or the sources nest too
+// deeply, or -2 on a syntax or read error; what was stored before an error
+// stays stored.
+int parse_config_file(const char* path);
+
+} // namespace korv

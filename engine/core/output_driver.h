@@ -1,0 +1,37 @@
+// The engine's one output driver: the output format settings it carries and
+// the operations the output subsystem fills in. Declared here so that every
+// subsystem reads the output rate from one place.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace korv {
+
+enum : int32_t {
+    OUT_MONO = 1,
+    OUT_SIGNED = 2,
+    OUT_16BIT = 4,
+};
+
+struct OutputDriver {
+    int32_t rate = 22050;
+    int32_t encoding = OUT_SIGNED | OUT_16BIT;
+    int32_t buffer_count = 4;
+    const char* name = "Quaverly wave output";
+    char letter = 'd';
+    // Operations; none until the output subsystem installs them.
+    int (*open)() = nullptr;
+    void (*close)() = nullptr;
+    void (*write)(const int32_t* mix, int32_t frames) = nullptr;
+    void (*drain)() = nullptr;
+    void (*discard)() = nullptr;
+    // Set while the device is open, so that a fatal allocation failure can
+    // silence and close it before the process ends.
+    std::atomic<bool> device_open{false};
+};
+extern OutputDriver output_driver;
+
+inline int output_channels() { return (output_driver.encoding & OUT_MONO) ? 1 : 2; }
+
+} // namespace korv

@@ -1,0 +1,97 @@
+#include "core/search_path.h"
+
+#include "core/control.h"
+#include "core/output_driver.h"
+
+#include <algorithm>
+#include <cstring>
+#include <forward_list>
+#include <string>
+
+namespace korv {
+
+char current_filename[CURRENT_FILENAME_SIZE];
+
+namespace {
+
+// Newest first; directories are never removed.
+std::forward_list<std::string> search_path;
+
+// Copies as much of `text` as fits after `offset`, keeping the terminator.
+std::size_t append_current(std::size_t offset, const char* text) {
+    const std::size_t room = CURRENT_FILENAME_SIZE - 1 - offset;
+    const std::size_t n = std::min(std::strlen(text), room);
+    std::memcpy(current_filename + offset, text, n);
+    current_filename[offset + n] = '\0';
+    return offset + n;
+}
+
+std::FILE* try_current() {
+    control.message(Info, 3, "Trying to open %s", current_filename);
+    return std::fopen(current_filename, "rb");
+}
+
+// current_filename = directory, separator, name; false when it does not fit
+// whole, so that a cut name is never opened in place of the real one.
+bool compose_in_directory(const std::string& directory, const char* name) {
+    std::size_t n = append_current(0, directory.c_str());
+    if (!directory.empty() && directory.back() != '/') n = append_current(n, "/");
+    const std::size_t needed = directory.size() + 1 + std::strlen(name);
+    append_current(n, name);
+    return needed < CURRENT_FILENAME_SIZE;
+}
+
+} // namespace
+
+void add_search_dir(const char* directory) { search_path.emplace_front(directory); }
+
+std::FILE* open_on_search_path(const char* name, int noise_level) {
+    if (name == nullptr || *name == '\0') {
+        control.message(Error, 0, "Attempted to open nameless file.");
+        return nullptr;
+    }
+    append_current(0, name);
+    if (std::FILE* file = try_current()) return file;
+    if (name[0] != '/') {
+        for (const std::string& directory : search_path) {
+            if (!compose_in_directory(directory, name)) continue;
+            if (std::FILE* file = try_current()) return file;
+        }
+    }
+    current_filename[0] = '\0';
+    if (noise_level >= 2) control.message(Error, 0, "%s", name);
+    return nullptr;
+}
+
+void close_opened_file(std::FILE* file) {
+    if (file != nullptr) std::fclose(file);
+}
+
+void skip_input(std::FILE* file, long count) {
+    char scratch[1024];
+    while (count > 0) {
+        const std::size_t chunk = static_cast<std::size_t>(std::min<long>(count, sizeof scratch));
+        if (std::fread(scratch, 1, chunk, file) < chunk)
+            control.message(Error, 0, "%s: skip", current_filename);
+        count -= static_cast<long>(chunk);
+    }
+}
+
+void* checked_alloc(std::size_t size) {
+    void* memory = nullptr;
+    if (size > ALLOC_LIMIT) {
+        control.message(Fatal, 0, "Strange, I feel like allocating %zu bytes. This must be a bug.", size);
+    } else if ((memory = std::malloc(size == 0 ? 1 : size)) == nullptr) {
+        control.message(Fatal, 0, "Sorry. Couldn't malloc %zu bytes.", size);
+    } else {
+        return memory;
+    }
+    control.close();
+    if (output_driver.device_open && output_driver.discard && output_driver.close) {
+        output_driver.discard();
+        output_driver.close();
+    }
+    std::_Exit(ALLOC_FAILURE_EXIT_CODE);
+}
+
+} // namespace korv

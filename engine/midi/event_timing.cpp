@@ -1,0 +1,117 @@
+#include "midi/event_timing.h"
+
+#include "core/control.h"
+#include "core/output_driver.h"
+#include "core/records.h"
+#include "core/settings.h"
+
+#include <algorithm>
+
+namespace korv {
+namespace {
+
+struct ChannelGrooming {
+    int program = 0;
+    int drum_set = 0;
+    int tone_bank = 0;
+};
+
+void mark_wanted(PatchSlot& slot) {
+    if (slot.instrument == nullptr) slot.instrument = WANTED_INSTRUMENT;
+}
+
+// Decides whether the node is kept, updating the channel's grooming state;
+// the node's value may be replaced (undefined banks become 0).
+bool retain(EventNode& node, ChannelGrooming& channel) {
+    const bool drum = is_drum_channel(node.channel);
+    switch (node.kind) {
+    case Tempo:
+        return false;
+    case NoteOn:
+        if (drum) mark_wanted((*drum_sets[channel.drum_set])[node.a]);
+        else mark_wanted((*tone_banks[channel.tone_bank])[channel.program]);
+        return true;
+    case ProgramChange:
+        if (drum) {
+            if (drum_sets[node.a] == nullptr) {
+                control.message(Warning, 1, "Drum set %d is undefined", node.a);
+                node.a = 0;
+            }
+            if (node.a == channel.drum_set) return false;
+            channel.drum_set = node.a;
+            return true;
+        }
+        if (node.a == channel.program) return false;
+        channel.program = node.a;
+        return true;
+    case ToneBank:
+        if (drum) return false;
+        if (tone_banks[node.a] == nullptr) {
+            control.message(Warning, 1, "Tone bank %d is undefined", node.a);
+            node.a = 0;
+        }
+        if (node.a == channel.tone_bank) return false;
+        channel.tone_bank = node.a;
+        return true;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+TempoState tempo_state(int32_t microseconds_per_quarter, int32_t division) {
+    // A division of 0 would divide by zero; such a file plays one tick per quarter.
+    const double value = static_cast<double>(microseconds_per_quarter) * output_driver.rate * 0.065536 /
+                         std::max(division, 1);
+    const auto fixed = static_cast<int64_t>(value);
+    TempoState tempo{fixed >> 16, fixed & 0xFFFF};
+    control.message(Info, 3, "Samples per delta-t: %d (correction %d)",
+                    static_cast<int>(tempo.samples_per_tick), static_cast<int>(tempo.fraction));
+    return tempo;
+}
+
+Song convert_events(const MidiFile& midi) {
+    TempoState tempo = tempo_state(500000, midi.division);
+    Song song;
+    song.events = checked_array<SongEvent>(static_cast<std::size_t>(midi.events.count()) + 1);
+    // 64-bit so that huge deltas and tempos saturate instead of wrapping around.
+    int64_t sample_time = 0;
+    int64_t accumulator = 0;
+    int32_t previous_tick = 0;
+    enum { Waiting, FirstNote, Done } first_note = Waiting;
+    ChannelGrooming grooming[16];
+    int32_t count = 0;
+    for (EventNode* node = midi.events.head(); node != nullptr; node = node->next) {
+        control.message(Info, 4, "%6d: ch %2d: event %d (%d,%d)", node->time, node->channel + 1,
+                        node->kind, node->a, node->b);
+        const bool retained = retain(*node, grooming[node->channel & 15]);
+        if (node->kind == NoteOn && first_note == Waiting) first_note = FirstNote;
+        const int64_t delta = int64_t{node->time} - previous_tick;
+        if (delta != 0 && first_note == Done) {
+            accumulator += tempo.fraction * delta;
+            sample_time += tempo.samples_per_tick * delta + (accumulator >> 16);
+            accumulator &= 0xFFFF;
+            sample_time = std::min<int64_t>(sample_time, MAX_SONG_SAMPLES);
+        }
+        if (first_note == FirstNote) first_note = Done;
+        if (node->kind == Tempo)
+            tempo = tempo_state(node->a << 16 | node->b << 8 | node->channel, midi.division);
+        if (retained)
+            song.events[count++] = SongEvent{static_cast<int32_t>(sample_time), node->channel,
+                                             node->kind, node->a, node->b};
+        previous_tick = node->time;
+    }
+    song.events[count++] = SongEvent{static_cast<int32_t>(sample_time), 0, EndOfSong, 0, 0};
+    song.event_count = count;
+    song.length = static_cast<int32_t>(sample_time);
+    return song;
+}
+
+std::optional<Song> read_song(std::FILE* file) {
+    std::optional<MidiFile> midi = read_midi_file(file);
+    if (!midi) return std::nullopt;
+    return convert_events(*midi);
+}
+
+} // namespace korv

@@ -1,0 +1,284 @@
+#include "midi/smf_reader.h"
+
+#include "core/control.h"
+
+#include <string>
+
+namespace korv {
+namespace {
+
+// Reader state that persists from file to file, as the running status and
+// the parameter numbers of a MIDI stream do.
+struct PersistentState {
+    uint8_t status_kind = 0;
+    uint8_t status_channel = 0;
+    bool registered = true;   // parameter-number mode, one for all channels
+    uint8_t p[16] = {};       // controllers 101 and 98 write P
+    uint8_t q[16] = {};       // controllers 100 and 99 write Q
+};
+PersistentState persistent;
+
+struct Reader {
+    std::FILE* file;
+    int32_t time = 0;
+};
+
+// The outcome of reading one event.
+enum class Step { Node, EndOfTrack, Failed };
+
+bool read_bytes(std::FILE* file, unsigned char* out, std::size_t n) {
+    return std::fread(out, 1, n, file) == n;
+}
+
+bool read_be32(std::FILE* file, uint32_t& value) {
+    unsigned char b[4];
+    if (!read_bytes(file, b, 4)) return false;
+    value = uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+    return true;
+}
+
+bool read_be16(std::FILE* file, uint16_t& value) {
+    unsigned char b[2];
+    if (!read_bytes(file, b, 2)) return false;
+    value = static_cast<uint16_t>(b[0] << 8 | b[1]);
+    return true;
+}
+
+// A number cut by the end of the file ends there. Values stop growing at 28
+// bits worth of input so that a run of continuation bytes cannot overflow.
+uint32_t read_variable_length(std::FILE* file) {
+    uint32_t value = 0;
+    for (int c = std::getc(file); c != EOF; c = std::getc(file)) {
+        if (value < (1u << 25)) value = (value << 7) | (static_cast<uint32_t>(c) & 0x7F);
+        if ((c & 0x80) == 0) break;
+    }
+    return value;
+}
+
+const char* text_label(int type) {
+    static const char* const labels[] = {"Text: ",   "Copyright: ", "Track name: ", "Instrument: ",
+                                         "Lyric: ",  "Marker: ",    "Cue point: "};
+    return type <= 7 ? labels[type - 1] : "Text event: ";
+}
+
+// Reads a text meta event and passes it on as a message; a text cut short by
+// the end of the file is dropped. The text grows only as its bytes arrive, so
+// a false length costs nothing.
+void read_text(std::FILE* file, int type, uint32_t length) {
+    std::string text;
+    char chunk[4096];
+    while (text.size() < length) {
+        const std::size_t want = std::min<std::size_t>(sizeof chunk, length - text.size());
+        const std::size_t got = std::fread(chunk, 1, want, file);
+        text.append(chunk, got);
+        if (got < want) return;
+    }
+    for (char& c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b > 0x7F) c = '.';
+    }
+    control.message(Text, 1, "%s%s", text_label(type), text.c_str());
+}
+
+void make_node(EventNode& node, const Reader& reader, uint8_t kind, uint8_t channel, uint8_t a,
+               uint8_t b) {
+    node = EventNode{reader.time, channel, kind, a, b, nullptr};
+}
+
+// Controller `number` with `value` on `channel`; false when it yields no node.
+bool controller_event(EventNode& node, const Reader& reader, uint8_t channel, uint8_t number,
+                      uint8_t value) {
+    uint8_t kind = NoEvent;
+    uint8_t a = value;
+    switch (number) {
+    case 0: kind = ToneBank; break;
+    case 7: kind = ChannelVolume; break;
+    case 10: kind = Panning; break;
+    case 11: kind = Expression; break;
+    case 64: kind = Sustain, a = value >= 64 ? 1 : 0; break;
+    case 120: kind = AllSoundsOff; break;
+    case 121: kind = ResetControllers; break;
+    case 123: kind = AllNotesOff; break;
+    case 32:
+        if (value != 0) control.message(Info, 3, "(Strange: tone bank change 0x%02x)", value);
+        return false;
+    case 98: persistent.registered = false, persistent.p[channel] = value; return false;
+    case 99: persistent.registered = false, persistent.q[channel] = value; return false;
+    case 100: persistent.registered = true, persistent.q[channel] = value; return false;
+    case 101: persistent.registered = true, persistent.p[channel] = value; return false;
+    case 6: {
+        const uint8_t p = persistent.p[channel];
+        const uint8_t q = persistent.q[channel];
+        const long v = value;
+        if (!persistent.registered) {
+            control.message(Info, 3, "(Data entry (MSB) for NRPN %02x,%02x: %ld)", q, p, v);
+            return false;
+        }
+        if (p == 0 && q == 0) kind = BendRange;
+        else if (p == 127 && q == 127) kind = BendRange, a = 2;
+        else {
+            control.message(Info, 3, "(Data entry (MSB) for RPN %02x,%02x: %ld)", q, p, v);
+            return false;
+        }
+        break;
+    }
+    default:
+        control.message(Info, 3, "(Control %d: %d)", number, value);
+        return false;
+    }
+    make_node(node, reader, kind, channel, a, 0);
+    return true;
+}
+
+Step fail_event() {
+    control.message(Error, 0, "%s: read_midi_event", current_filename);
+    return Step::Failed;
+}
+
+// Reads events until one yields a node (or the track ends, or reading fails).
+Step read_event(Reader& reader, EventNode& node) {
+    std::FILE* file = reader.file;
+    for (;;) {
+        const uint32_t delta = read_variable_length(file);
+        reader.time = static_cast<int32_t>(std::min<int64_t>(int64_t{reader.time} + delta, INT32_MAX));
+        const int byte = std::getc(file);
+        if (byte == EOF) return fail_event();
+        if (byte == 0xF0 || byte == 0xF7) {
+            skip_input(file, static_cast<long>(read_variable_length(file)));
+            continue;
+        }
+        if (byte == 0xFF) {
+            const int type = std::getc(file);
+            if (type == EOF) return fail_event();
+            const uint32_t length = read_variable_length(file);
+            if (type >= 1 && type <= 15) {
+                read_text(file, type, length);
+            } else if (type == 0x2F) {
+                return Step::EndOfTrack;
+            } else if (type == 0x51) {
+                unsigned char t[3];
+                if (!read_bytes(file, t, 3)) return fail_event();
+                make_node(node, reader, Tempo, t[2], t[0], t[1]);
+                return Step::Node;
+            } else {
+                control.message(Info, 3, "(Meta event type 0x%02x, length %ld)", type,
+                                static_cast<long>(length));
+                skip_input(file, static_cast<long>(length));
+            }
+            continue;
+        }
+        int first = byte;
+        if (byte & 0x80) {
+            persistent.status_channel = byte & 0x0F;
+            persistent.status_kind = (byte >> 4) & 0x07;
+            if ((first = std::getc(file)) == EOF) return fail_event();
+        }
+        const auto a = static_cast<uint8_t>(first & 0x7F);
+        const uint8_t channel = persistent.status_channel;
+        switch (persistent.status_kind) {
+        case 0: case 1: case 2: case 6: {
+            const int second = std::getc(file);
+            if (second == EOF) return fail_event();
+            static const uint8_t kinds[] = {NoteOff, NoteOn, KeyPressure, 0, 0, 0, PitchBend};
+            make_node(node, reader, kinds[persistent.status_kind], channel, a,
+                      static_cast<uint8_t>(second & 0x7F));
+            return Step::Node;
+        }
+        case 4:
+            make_node(node, reader, ProgramChange, channel, a, 0);
+            return Step::Node;
+        case 5:
+            continue; // channel pressure is not used
+        case 3: {
+            const int value = std::getc(file);
+            if (value == EOF) return fail_event();
+            if (controller_event(node, reader, channel, a, static_cast<uint8_t>(value & 0x7F)))
+                return Step::Node;
+            continue;
+        }
+        default:
+            control.message(Error, 0, "*** Can't happen: status 0x%02X, channel 0x%02X", 7, channel);
+            continue;
+        }
+    }
+}
+
+// Reads one track, merging its events into the list from `start` on.
+bool read_track(std::FILE* file, EventList& list, EventNode* start, EventNode*& tail) {
+    unsigned char id[4];
+    uint32_t length = 0;
+    if (!read_bytes(file, id, 4) || !read_be32(file, length)) {
+        control.message(Error, 0, "%s: Can't read track header.", current_filename);
+        return false;
+    }
+    if (std::string_view(reinterpret_cast<char*>(id), 4) != "MTrk") {
+        control.message(Error, 0, "%s: Corrupt MIDI file.", current_filename);
+        return false;
+    }
+    Reader reader{file, start->time};
+    EventNode* position = start;
+    for (;;) {
+        EventNode* node = list.allocate();
+        const Step step = read_event(reader, *node);
+        if (step == Step::Failed) return false;
+        if (step == Step::EndOfTrack) return true;
+        while (position->next != nullptr && position->next->time < node->time) position = position->next;
+        list.insert_after(position, node);
+        position = node;
+        if (node->next == nullptr) tail = node;
+    }
+}
+
+int32_t division_of(uint16_t field) {
+    if ((field & 0x8000) == 0) return field;
+    const int frames_per_second = -static_cast<int8_t>(field >> 8);
+    return frames_per_second * (field & 0xFF);
+}
+
+bool read_header(std::FILE* file, uint16_t& format, uint16_t& tracks, int32_t& division) {
+    unsigned char id[4];
+    uint32_t length = 0;
+    if (!read_bytes(file, id, 4) || !read_be32(file, length)) {
+        if (std::ferror(file)) control.message(Error, 0, "%s", current_filename);
+        else control.message(Error, 0, "%s: Not a MIDI file!", current_filename);
+        return false;
+    }
+    uint16_t division_field = 0;
+    if (std::string_view(reinterpret_cast<char*>(id), 4) != "MThd" || length < 6 ||
+        !read_be16(file, format) || !read_be16(file, tracks) || !read_be16(file, division_field)) {
+        control.message(Error, 0, "%s: Not a MIDI file!", current_filename);
+        return false;
+    }
+    division = division_of(division_field);
+    if (length > 6) {
+        control.message(Warning, 0, "%s: MIDI file header size %ld bytes", current_filename,
+                        static_cast<long>(length));
+        skip_input(file, static_cast<long>(length - 6));
+    }
+    if (format > 2) {
+        control.message(Error, 0, "%s: Unknown MIDI file format %d", current_filename, format);
+        return false;
+    }
+    control.message(Info, 1, "Format: %d  Tracks: %d  Divisions: %d", format, tracks, division);
+    return true;
+}
+
+} // namespace
+
+std::optional<MidiFile> read_midi_file(std::FILE* file) {
+    uint16_t format = 0;
+    uint16_t tracks = 0;
+    int32_t division = 0;
+    if (!read_header(file, format, tracks, division)) return std::nullopt;
+    MidiFile midi{EventList{}, division};
+    EventNode* tail = midi.events.head();
+    const int track_count = format == 0 ? 1 : tracks;
+    for (int i = 0; i < track_count; ++i) {
+        // Format 2 plays its songs one after the other: each starts at the end of the last.
+        EventNode* start = format == 2 ? tail : midi.events.head();
+        if (!read_track(file, midi.events, start, tail)) return std::nullopt;
+    }
+    return midi;
+}
+
+} // namespace korv
