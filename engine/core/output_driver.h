@@ -3,6 +3,8 @@
 // subsystem reads the output rate from one place.
 #pragma once
 
+#include "core/records.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -23,7 +25,7 @@ struct OutputDriver {
     // Operations; none until the output subsystem installs them.
     int (*open)() = nullptr;
     void (*close)() = nullptr;
-    void (*write)(const int32_t* mix, int32_t frames) = nullptr;
+    void (*write)(const MixValue* mix, int32_t frames) = nullptr;
     void (*drain)() = nullptr;
     void (*discard)() = nullptr;
     // Set while the device is open, so that a fatal allocation failure can

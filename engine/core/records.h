@@ -167,7 +167,10 @@ extern std::array<VoiceState, VOICE_TABLE_SIZE> voices;
 
 constexpr int32_t BLOCK_FRAMES = 4096;
 // 4096 frames of interleaved left and right accumulators (or 4096 mono ones).
-extern std::array<int32_t, 2 * BLOCK_FRAMES> mix_buffer;
+// Each sums 16-bit samples times levels 0..8191; 64 bits wide so that many
+// loud voices never wrap around: the output conversion limits the sum.
+using MixValue = int64_t;
+extern std::array<MixValue, 2 * BLOCK_FRAMES> mix_buffer;
 // One voice's resampled output before it is mixed.
 extern std::array<int16_t, BLOCK_FRAMES> voice_scratch;
 
