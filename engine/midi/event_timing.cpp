@@ -23,10 +23,9 @@ void mark_wanted(PatchSlot& slot) {
 // Decides whether the node is kept, updating the channel's grooming state;
 // the node's value may be replaced (undefined banks become 0).
 bool retain(EventNode& node, ChannelGrooming& channel) {
+    if (node.kind == Tempo) return false; // its channel byte holds tempo data
     const bool drum = is_drum_channel(node.channel);
     switch (node.kind) {
-    case Tempo:
-        return false;
     case NoteOn:
         if (drum) mark_wanted((*drum_sets[channel.drum_set])[node.a]);
         else mark_wanted((*tone_banks[channel.tone_bank])[channel.program]);
@@ -85,6 +84,7 @@ Song convert_events(const MidiFile& midi) {
     for (EventNode* node = midi.events.head(); node != nullptr; node = node->next) {
         control.message(Info, 4, "%6d: ch %2d: event %d (%d,%d)", node->time, node->channel + 1,
                         node->kind, node->a, node->b);
+        // A tempo node's channel byte is tempo data; the mask keeps the index in range.
         const bool retained = retain(*node, grooming[node->channel & 15]);
         if (node->kind == NoteOn && first_note == Waiting) first_note = FirstNote;
         const int64_t delta = int64_t{node->time} - previous_tick;
