@@ -28,9 +28,11 @@ std::array<double, HALF_TAPS> kaiser_window() {
 
 // One output frame: the taps over input[i - 10 .. i + 9], `input` pointing
 // at the frame i - 10 of the zero-padded copy.
-int16_t filter_frame(const std::array<double, ANTIALIAS_TAPS>& taps, const int16_t* input, int32_t& clipped) {
+int16_t filter_frame(const std::array<double, ANTIALIAS_TAPS>& taps, const int16_t* input,
+                     int32_t& clipped) {
     double sum = 0.0;
-    for (int k = 0; k < ANTIALIAS_TAPS; ++k) sum += taps[k] * input[k];
+    for (int k = 0; k < ANTIALIAS_TAPS; ++k)
+        sum += taps[k] * input[k];
     if (sum >= -32768.0 && sum <= 32767.0) return static_cast<int16_t>(sum);
     ++clipped;
     return sum > 0 ? 32767 : -32768;
@@ -79,7 +81,8 @@ void sample_antialias(PatchSample& sample, int32_t output_rate) {
 
     // Counted in 32 bits: a long loud sample clips more than 65535 frames.
     int32_t clipped = 0;
-    for (int32_t i = 0; i < frames; ++i) sample.pcm.data()[i] = filter_frame(taps, padded.get() + i, clipped);
+    for (int32_t i = 0; i < frames; ++i)
+        sample.pcm.data()[i] = filter_frame(taps, padded.get() + i, clipped);
     if (clipped != 0) control.message(Error, 0, "Saturation %2.3f %%.", clipped * 100.0 / frames);
 }
 

@@ -14,12 +14,16 @@ PatchBank* find_bank(bool is_drum, int number) {
     return bank_table(is_drum)[number];
 }
 
-const char* bank_kind(bool is_drum) { return is_drum ? "drum set" : "tone bank"; }
+const char* bank_kind(bool is_drum) {
+    return is_drum ? "drum set" : "tone bank";
+}
 
 // Drum sets play each note at its own pitch without loop or envelope unless
 // the slot says otherwise; tone banks take the patch as it is.
 PatchOptions slot_options(const PatchSlot& slot, bool is_drum, int index) {
-    const auto given_or = [](int32_t option, int32_t fallback) { return option != -1 ? option : fallback; };
+    const auto given_or = [](int32_t option, int32_t fallback) {
+        return option != -1 ? option : fallback;
+    };
     PatchOptions options;
     options.pan = slot.pan;
     options.amp = slot.amp;
@@ -34,8 +38,9 @@ PatchOptions slot_options(const PatchSlot& slot, bool is_drum, int index) {
 // instead, so it is marked for loading when bank 0's turn comes.
 void pass_to_first_bank(bool is_drum, int number, int index) {
     const bool first = number == 0;
-    control.message(Warning, first ? 0 : 1, "No instrument mapped to %s %d, program %d%s", bank_kind(is_drum),
-                    number, index, first ? " - this instrument will not be heard" : "");
+    control.message(Warning, first ? 0 : 1, "No instrument mapped to %s %d, program %d%s",
+                    bank_kind(is_drum), number, index,
+                    first ? " - this instrument will not be heard" : "");
     if (first) return;
     PatchSlot& fallback = (*bank_table(is_drum)[0])[index];
     if (fallback.instrument == nullptr) fallback.instrument = WANTED_INSTRUMENT;
@@ -62,8 +67,8 @@ int bank_load_wanted(bool is_drum, int number) {
         }
         slot.instrument = patch_load(slot.name.c_str(), slot_options(slot, is_drum, i));
         if (slot.instrument == nullptr) {
-            control.message(Error, 0, "Couldn't load instrument %s (%s %d, program %d)", slot.name.c_str(),
-                            bank_kind(is_drum), number, i);
+            control.message(Error, 0, "Couldn't load instrument %s (%s %d, program %d)",
+                            slot.name.c_str(), bank_kind(is_drum), number, i);
             ++missing;
         }
     }

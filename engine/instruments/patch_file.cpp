@@ -10,11 +10,17 @@ constexpr char MAGIC_110[] = "GF1PATCH110\0ID#000002";
 constexpr char MAGIC_100[] = "GF1PATCH100\0ID#000002";
 constexpr std::size_t MAGIC_SIZE = 22; // both zero bytes included
 
-uint16_t le16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
+uint16_t le16(const uint8_t* bytes) {
+    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
 
-uint32_t le32(const uint8_t* bytes) { return le16(bytes) | static_cast<uint32_t>(le16(bytes + 2)) << 16; }
+uint32_t le32(const uint8_t* bytes) {
+    return le16(bytes) | static_cast<uint32_t>(le16(bytes + 2)) << 16;
+}
 
-int32_t le32_signed(const uint8_t* bytes) { return static_cast<int32_t>(le32(bytes)); }
+int32_t le32_signed(const uint8_t* bytes) {
+    return static_cast<int32_t>(le32(bytes));
+}
 
 bool read_exactly(std::FILE* file, void* buffer, std::size_t size) {
     return std::fread(buffer, 1, size, file) == size;
@@ -25,7 +31,8 @@ bool read_exactly(std::FILE* file, void* buffer, std::size_t size) {
 bool drop_bytes(std::FILE* file, uint64_t count) {
     uint8_t scratch[16384];
     while (count > 0) {
-        const std::size_t piece = static_cast<std::size_t>(std::min<uint64_t>(count, sizeof scratch));
+        const std::size_t piece =
+            static_cast<std::size_t>(std::min<uint64_t>(count, sizeof scratch));
         if (!read_exactly(file, scratch, piece)) return false;
         count -= piece;
     }
@@ -37,7 +44,8 @@ bool drop_bytes(std::FILE* file, uint64_t count) {
 bool read_patch_header(std::FILE* file, PatchHeader& header) {
     uint8_t bytes[PATCH_HEADER_SIZE];
     if (!read_exactly(file, bytes, sizeof bytes)) return false;
-    if (std::memcmp(bytes, MAGIC_110, MAGIC_SIZE) != 0 && std::memcmp(bytes, MAGIC_100, MAGIC_SIZE) != 0)
+    if (std::memcmp(bytes, MAGIC_110, MAGIC_SIZE) != 0 &&
+        std::memcmp(bytes, MAGIC_100, MAGIC_SIZE) != 0)
         return false;
     header.instruments = bytes[82];
     header.layers = bytes[151];
@@ -76,7 +84,8 @@ bool read_sample_data(std::FILE* file, const SampleHeader& header, int32_t max_f
     const bool wide = header.mode & MODE_16BIT;
     const uint32_t bytes_per_frame = wide ? 2 : 1;
     const uint32_t stored_frames = header.data_bytes / bytes_per_frame;
-    const auto kept = static_cast<int32_t>(std::min<uint32_t>(stored_frames, static_cast<uint32_t>(max_frames)));
+    const auto kept =
+        static_cast<int32_t>(std::min<uint32_t>(stored_frames, static_cast<uint32_t>(max_frames)));
     frames = SampleFrames(kept);
     auto* raw = reinterpret_cast<uint8_t*>(frames.data());
     const uint32_t kept_bytes = static_cast<uint32_t>(kept) * bytes_per_frame;

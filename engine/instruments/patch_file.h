@@ -22,7 +22,8 @@ struct PatchHeader {
 // The fields of a sample header that the loader interprets; all others are
 // skipped. Lengths and loop points are in bytes of the stored data.
 struct SampleHeader {
-    uint8_t loop_fractions = 0; // sixteenths of a frame: low nibble loop start, high nibble loop end
+    uint8_t loop_fractions =
+        0; // sixteenths of a frame: low nibble loop start, high nibble loop end
     uint32_t data_bytes = 0;
     uint32_t loop_start = 0;
     uint32_t loop_end = 0;

@@ -40,9 +40,13 @@ int32_t tremolo_sweep(uint8_t sweep) {
     return (settings.control_period * 38 * 65536) / (output_driver.rate * sweep);
 }
 
-int32_t tremolo_rate(uint8_t rate) { return ((rate * settings.control_period) << 15) / (output_driver.rate * 38); }
+int32_t tremolo_rate(uint8_t rate) {
+    return ((rate * settings.control_period) << 15) / (output_driver.rate * 38);
+}
 
-int32_t vibrato_period(uint8_t rate) { return (output_driver.rate * 38) / (rate * 64); }
+int32_t vibrato_period(uint8_t rate) {
+    return (output_driver.rate * 38) / (rate * 64);
+}
 
 int32_t vibrato_sweep(uint8_t sweep, int32_t period) {
     if (sweep == 0) return 0;
@@ -66,7 +70,8 @@ void set_pitch(const SampleHeader& header, const char* name, int index, PatchSam
     sample.key_root = header.key_root;
     // Every step computation divides by the root pitch.
     if (sample.key_root <= 0) {
-        control.message(Warning, 1, "%s: sample %d has no root pitch, taking middle C", name, index);
+        control.message(Warning, 1, "%s: sample %d has no root pitch, taking middle C", name,
+                        index);
         sample.key_root = NOTE_FREQUENCY[MISSING_ROOT_NOTE];
     }
 }
@@ -145,9 +150,11 @@ struct ByteExtent {
 // moved to it so that no later step can point outside the data.
 ByteExtent data_extent(const SampleHeader& header, int32_t frames, const char* name, int index) {
     const int64_t widening = header.mode & MODE_16BIT ? 1 : 2;
-    ByteExtent extent{header.data_bytes * widening, header.loop_start * widening, header.loop_end * widening};
+    ByteExtent extent{header.data_bytes * widening, header.loop_start * widening,
+                      header.loop_end * widening};
     if (extent.length / 2 > frames) {
-        control.message(Warning, 1, "%s: sample %d is longer than %d frames, cut to that", name, index, frames);
+        control.message(Warning, 1, "%s: sample %d is longer than %d frames, cut to that", name,
+                        index, frames);
         extent.length = int64_t{2} * frames;
     }
     extent.loop_start = std::min(extent.loop_start, extent.length);
@@ -168,7 +175,8 @@ void reverse_sample(PatchSample& sample, ByteExtent& extent, const char* name) {
 double volume_compensation(const SampleFrames& pcm) {
     int32_t loudest = 0;
     for (int32_t i = 0; i < pcm.size(); ++i) {
-        if (pcm.data()[i] != INT16_MIN) loudest = std::max(loudest, std::abs(int32_t{pcm.data()[i]}));
+        if (pcm.data()[i] != INT16_MIN)
+            loudest = std::max(loudest, std::abs(int32_t{pcm.data()[i]}));
     }
     const double gain = loudest == 0 ? 1.0 : 32768.0 / loudest;
     control.message(Info, 3, " * volume comp: %f", gain);
@@ -189,7 +197,8 @@ void fit_loop(const char* name, int index, PatchSample& sample) {
     sample.loop_from = std::min(sample.loop_from, sample.length);
     sample.loop_to = std::min(sample.loop_to, sample.length);
     if ((sample.mode_bits & MODE_LOOPING) && sample.loop_from >= sample.loop_to) {
-        control.message(Warning, 1, "%s: sample %d has an empty loop, playing it unlooped", name, index);
+        control.message(Warning, 1, "%s: sample %d has an empty loop, playing it unlooped", name,
+                        index);
         sample.mode_bits &= ~(MODE_LOOPING | MODE_PINGPONG);
     }
 }
@@ -199,10 +208,12 @@ bool load_sample(std::FILE* file, const char* name, int index, const PatchOption
     SampleHeader header;
     if (!read_sample_header(file, header)) return false;
     set_pitch(header, name, index, sample);
-    sample.pan = static_cast<uint8_t>((options.pan != -1 ? options.pan : header.panning * 8 + 4) & 127);
+    sample.pan =
+        static_cast<uint8_t>((options.pan != -1 ? options.pan : header.panning * 8 + 4) & 127);
     set_tremolo(header, sample);
     set_vibrato(header, sample);
-    sample.fixed_note = static_cast<uint8_t>(options.note >= 0 && options.note <= 127 ? options.note : 0);
+    sample.fixed_note =
+        static_cast<uint8_t>(options.note >= 0 && options.note <= 127 ? options.note : 0);
     sample.mode_bits = apply_mode_rules(header, options);
     set_envelope(header, sample);
 

@@ -9,7 +9,8 @@
 namespace korv {
 namespace {
 
-constexpr const char* NOTE_NAMES[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+constexpr const char* NOTE_NAMES[12] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                        "F#", "G",  "G#", "A",  "A#", "B"};
 
 // Four-point Lagrange interpolation at position p (12 fraction bits) over
 // the frames i - 1 .. i + 2; the frames around the data are the zero margins.
@@ -38,7 +39,8 @@ void resample_frames(const int16_t* source, int32_t frames, int32_t step, int16_
     int32_t p = step;
     int32_t k = 0;
     if (frames != 2) out[k++] = source[0];
-    for (int32_t n = 0; n < frames - 3; ++n, p += step) out[k++] = cubic_frame(source, p);
+    for (int32_t n = 0; n < frames - 3; ++n, p += step)
+        out[k++] = cubic_frame(source, p);
     out[k] = linear_frame(source, p);
     out[k + 1] = static_cast<int16_t>(out[k] / 2);
 }
@@ -47,8 +49,11 @@ void resample_frames(const int16_t* source, int32_t frames, int32_t step, int16_
 
 void sample_pre_resample(PatchSample& sample) {
     const int note = sample.fixed_note;
-    control.message(Info, 2, " * pre-resampling for note %d (%s%d)", note, NOTE_NAMES[note % 12], (note & 127) / 12);
-    const auto cannot = [note] { control.message(Info, 3, " *** Can't pre-resampling for note %d", note); };
+    control.message(Info, 2, " * pre-resampling for note %d (%s%d)", note, NOTE_NAMES[note % 12],
+                    (note & 127) / 12);
+    const auto cannot = [note] {
+        control.message(Info, 3, " *** Can't pre-resampling for note %d", note);
+    };
     // Without a frame, a rate or a root pitch there is nothing to convert from.
     if (sample.length < 4096 || sample.rate_hz <= 0 || sample.key_root <= 0) return cannot();
 
@@ -64,7 +69,8 @@ void sample_pre_resample(PatchSample& sample) {
     if (frames < 2) return cannot();
 
     SampleFrames converted(frames);
-    resample_frames(sample.pcm.data(), frames, (sample.length - 4096) / (frames - 1), converted.data());
+    resample_frames(sample.pcm.data(), frames, (sample.length - 4096) / (frames - 1),
+                    converted.data());
     sample.length = length;
     sample.loop_from = static_cast<int32_t>(sample.loop_from * inverse);
     sample.loop_to = static_cast<int32_t>(sample.loop_to * inverse);

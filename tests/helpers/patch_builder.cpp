@@ -10,7 +10,9 @@ void put(std::string& out, std::size_t offset, const std::string& bytes) {
     std::copy(bytes.begin(), bytes.end(), out.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
-void put(std::string& out, std::size_t offset, uint8_t byte) { out[offset] = static_cast<char>(byte); }
+void put(std::string& out, std::size_t offset, uint8_t byte) {
+    out[offset] = static_cast<char>(byte);
+}
 
 } // namespace
 
@@ -18,17 +20,21 @@ std::string le16(uint16_t value) {
     return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
 }
 
-std::string le32(uint32_t value) { return le16(static_cast<uint16_t>(value)) + le16(static_cast<uint16_t>(value >> 16)); }
+std::string le32(uint32_t value) {
+    return le16(static_cast<uint16_t>(value)) + le16(static_cast<uint16_t>(value >> 16));
+}
 
 std::string pcm16(const std::vector<int>& frames) {
     std::string out;
-    for (const int frame : frames) out += le16(static_cast<uint16_t>(frame));
+    for (const int frame : frames)
+        out += le16(static_cast<uint16_t>(frame));
     return out;
 }
 
 std::string pcm8(const std::vector<int>& bytes) {
     std::string out;
-    for (const int byte : bytes) out += static_cast<char>(byte);
+    for (const int byte : bytes)
+        out += static_cast<char>(byte);
     return out;
 }
 
@@ -63,9 +69,11 @@ std::string patch_file(const PatchSpec& patch) {
     put(out, 12, patch.id.substr(0, 9));
     put(out, 82, static_cast<uint8_t>(patch.instruments));
     put(out, 151, static_cast<uint8_t>(patch.layers));
-    const int count = patch.declared_samples < 0 ? static_cast<int>(patch.samples.size()) : patch.declared_samples;
+    const int count = patch.declared_samples < 0 ? static_cast<int>(patch.samples.size())
+                                                 : patch.declared_samples;
     put(out, 198, static_cast<uint8_t>(count));
-    for (const PatchSampleSpec& sample : patch.samples) out += patch_sample(sample);
+    for (const PatchSampleSpec& sample : patch.samples)
+        out += patch_sample(sample);
     return out;
 }
 

@@ -2,6 +2,8 @@
 // sample headers and the sample data, field by field.
 #pragma once
 
+#include "core/records.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -17,28 +19,17 @@ std::string le32(uint32_t value);
 std::string pcm16(const std::vector<int>& frames);
 std::string pcm8(const std::vector<int>& bytes);
 
-// Mode byte flags as stored in the file.
-enum : uint8_t {
-    PAT_16BIT = 1,
-    PAT_UNSIGNED = 2,
-    PAT_LOOPING = 4,
-    PAT_PINGPONG = 8,
-    PAT_REVERSE = 16,
-    PAT_SUSTAIN = 32,
-    PAT_ENVELOPE = 64,
-};
-
 struct PatchSampleSpec {
-    std::string data;                    // the stored bytes
-    std::optional<uint32_t> data_bytes;  // the length the header claims; default data.size()
-    uint32_t loop_start = 0;             // bytes
-    uint32_t loop_end = 0;               // bytes
-    uint8_t loop_fractions = 0;          // low nibble start, high nibble end
+    std::string data;                   // the stored bytes
+    std::optional<uint32_t> data_bytes; // the length the header claims; default data.size()
+    uint32_t loop_start = 0;            // bytes
+    uint32_t loop_end = 0;              // bytes
+    uint8_t loop_fractions = 0;         // low nibble start, high nibble end
     uint16_t rate_hz = 44100;
-    int32_t key_low = 8176;              // mHz
-    int32_t key_high = 12543854;         // mHz
-    int32_t key_root = 261626;           // mHz: middle C
-    uint8_t panning = 7;                 // 0..15
+    int32_t key_low = 8176;      // mHz
+    int32_t key_high = 12543854; // mHz
+    int32_t key_root = 261626;   // mHz: middle C
+    uint8_t panning = 7;         // 0..15
     std::array<uint8_t, 6> env_rate = {10, 20, 30, 40, 50, 60};
     std::array<uint8_t, 6> env_level = {250, 240, 230, 200, 50, 0};
     uint8_t trem_sweep = 0;
@@ -47,7 +38,7 @@ struct PatchSampleSpec {
     uint8_t vib_sweep = 0;
     uint8_t vib_rate = 0;
     uint8_t vib_depth = 0;
-    uint8_t mode = PAT_16BIT;
+    uint8_t mode = korv::MODE_16BIT; // flags as in the file's mode byte
 };
 
 struct PatchSpec {

@@ -17,7 +17,8 @@ TEST(BesselI0, SinglePrecisionArgumentAndBoundedSeries) {
     // The argument is rounded to single precision: 3 + 1.1e-7 is 3.0f.
     EXPECT_EQ(korv::bessel_i0(3.00000011), korv::bessel_i0(3.0));
     for (const double x : {0.0, 0.5, 3.0, 4.12258768081665, 10.0})
-        EXPECT_NEAR(korv::bessel_i0(x), std::cyl_bessel_i(0.0, x), std::cyl_bessel_i(0.0, x) * 1e-8) << x;
+        EXPECT_NEAR(korv::bessel_i0(x), std::cyl_bessel_i(0.0, x), std::cyl_bessel_i(0.0, x) * 1e-8)
+            << x;
     // The series stops after 26 terms, far short for large arguments.
     EXPECT_LT(korv::bessel_i0(60.0), 0.9 * std::cyl_bessel_i(0.0, 60.0));
 }
@@ -25,9 +26,11 @@ TEST(BesselI0, SinglePrecisionArgumentAndBoundedSeries) {
 TEST(AntialiasFilter, SymmetricLowPassOfUnitGain) {
     for (const double cutoff : {0.25, 0.5, 0.9}) {
         const auto taps = korv::antialias_filter(cutoff);
-        for (int i = 0; i < 10; ++i) EXPECT_EQ(taps[9 - i], taps[10 + i]) << cutoff;
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(taps[9 - i], taps[10 + i]) << cutoff;
         double gain = 0.0;
-        for (const double tap : taps) gain += tap;
+        for (const double tap : taps)
+            gain += tap;
         EXPECT_NEAR(gain, 1.0, 0.005) << cutoff;
         // The centre taps carry the cutoff: sin(cutoff * pi / 2) / (pi / 2), windowed by almost 1.
         EXPECT_NEAR(taps[10], std::sin(cutoff * M_PI / 2) / (M_PI / 2), 0.01) << cutoff;
@@ -83,7 +86,8 @@ TEST(SampleAntialias, ClippedFramesAreCountedAndReported) {
     korv::sample_antialias(sample, 22050);
 
     int clipped = 0;
-    for (const int frame : frames_of(sample)) clipped += frame == 32767 || frame == -32768;
+    for (const int frame : frames_of(sample))
+        clipped += frame == 32767 || frame == -32768;
     ASSERT_GT(clipped, 0);
     char expected[64];
     std::snprintf(expected, sizeof expected, "Saturation %2.3f %%.", clipped * 100.0 / 1000);

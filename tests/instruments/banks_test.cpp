@@ -16,7 +16,7 @@ protected:
         sample.data = pcm16(std::vector<int>(100, 1000));
         sample.loop_start = 20;
         sample.loop_end = 180;
-        sample.mode = PAT_16BIT | PAT_LOOPING | PAT_ENVELOPE;
+        sample.mode = korv::MODE_16BIT | korv::MODE_LOOPING | korv::MODE_ENVELOPE;
         patch = dir.write("drum.pat", patch_file({.samples = {sample}}));
     }
 
@@ -27,7 +27,9 @@ protected:
                 if (bank != nullptr) bank->fill(PatchSlot{});
     }
 
-    static PatchSlot& slot(bool is_drum, int bank, int index) { return korv::bank_create(is_drum, bank)[index]; }
+    static PatchSlot& slot(bool is_drum, int bank, int index) {
+        return korv::bank_create(is_drum, bank)[index];
+    }
 
     PatchSlot& wanted(bool is_drum, int bank, int index, const std::string& name) const {
         PatchSlot& s = slot(is_drum, bank, index);
@@ -49,13 +51,14 @@ TEST_F(BanksTest, DrumSlotsDefaultToFixedNoteWithoutLoopOrEnvelope) {
     ASSERT_TRUE(korv::is_loaded(plain.instrument));
     const korv::PatchSample& drum = plain.instrument->samples[0];
     EXPECT_EQ(drum.fixed_note, 40);
-    EXPECT_EQ(drum.mode_bits, PAT_16BIT);
+    EXPECT_EQ(drum.mode_bits, korv::MODE_16BIT);
     EXPECT_EQ(drum.rate_hz, 0); // pre-resampled
 
     ASSERT_TRUE(korv::is_loaded(kept.instrument));
     const korv::PatchSample& looped = kept.instrument->samples[0];
     EXPECT_EQ(looped.fixed_note, 41);
-    EXPECT_EQ(looped.mode_bits, PAT_16BIT | PAT_LOOPING | PAT_SUSTAIN | PAT_ENVELOPE);
+    EXPECT_EQ(looped.mode_bits,
+              korv::MODE_16BIT | korv::MODE_LOOPING | korv::MODE_SUSTAIN | korv::MODE_ENVELOPE);
     EXPECT_EQ(looped.rate_hz, 44100);
 }
 
@@ -70,7 +73,8 @@ TEST_F(BanksTest, ToneSlotsTakeThePatchAsItIs) {
 
     const korv::PatchSample& tone = plain.instrument->samples[0];
     EXPECT_EQ(tone.fixed_note, 0);
-    EXPECT_EQ(tone.mode_bits, PAT_16BIT | PAT_LOOPING | PAT_SUSTAIN | PAT_ENVELOPE);
+    EXPECT_EQ(tone.mode_bits,
+              korv::MODE_16BIT | korv::MODE_LOOPING | korv::MODE_SUSTAIN | korv::MODE_ENVELOPE);
     EXPECT_EQ(tone.rate_hz, 44100);
     const korv::PatchSample& fixed = pitched.instrument->samples[0];
     EXPECT_EQ(fixed.fixed_note, 50);
@@ -89,7 +93,9 @@ TEST_F(BanksTest, UnmappedSlotsFallBackToBankZero) {
     EXPECT_TRUE(korv::is_loaded(slot(false, 0, 3).instrument));
     EXPECT_EQ(slot(true, 0, 7).instrument, nullptr);
     EXPECT_TRUE(logged(korv::Warning, 1, "No instrument mapped to tone bank 5, program 3"));
-    EXPECT_TRUE(logged(korv::Warning, 0, "No instrument mapped to drum set 0, program 7 - this instrument will not be heard"));
+    EXPECT_TRUE(logged(
+        korv::Warning, 0,
+        "No instrument mapped to drum set 0, program 7 - this instrument will not be heard"));
 }
 
 TEST_F(BanksTest, LoadedInstrumentsStayAndFailuresAreCounted) {
@@ -101,15 +107,18 @@ TEST_F(BanksTest, LoadedInstrumentsStayAndFailuresAreCounted) {
     EXPECT_EQ(loaded_slot.instrument, first);
     EXPECT_EQ(slot(true, 0, 35).instrument, nullptr);
     EXPECT_TRUE(logged(korv::Error, 0,
-                       "Couldn't load instrument " + (dir.path() / "missing").string() + " (drum set 0, program 35)"));
+                       "Couldn't load instrument " + (dir.path() / "missing").string() +
+                           " (drum set 0, program 35)"));
 }
 
 TEST_F(BanksTest, MissingBanksAreReported) {
     EXPECT_EQ(korv::bank_load_wanted(true, 99), 0);
     EXPECT_EQ(korv::bank_load_wanted(false, 98), 0);
     EXPECT_EQ(korv::bank_load_wanted(false, 128), 0);
-    EXPECT_TRUE(logged(korv::Error, 0, "Huh. Tried to load instruments in non-existent drumset 99"));
-    EXPECT_TRUE(logged(korv::Error, 0, "Huh. Tried to load instruments in non-existent tone bank 98"));
+    EXPECT_TRUE(
+        logged(korv::Error, 0, "Huh. Tried to load instruments in non-existent drumset 99"));
+    EXPECT_TRUE(
+        logged(korv::Error, 0, "Huh. Tried to load instruments in non-existent tone bank 98"));
 }
 
 TEST_F(BanksTest, ReleaseFreesInstrumentsAndClearsMarkers) {

@@ -51,7 +51,8 @@ void expect_playable(const korv::PatchSample& sample, const std::string& where) 
 }
 
 TEST_P(FreepatsTest, EveryMappedPatchLoads) {
-    if (!std::filesystem::exists(FREEPATS_CONFIG)) GTEST_SKIP() << FREEPATS_CONFIG << " is not installed";
+    if (!std::filesystem::exists(FREEPATS_CONFIG))
+        GTEST_SKIP() << FREEPATS_CONFIG << " is not installed";
     korv::set_output_rate(22050);
     korv::settings.antialiasing = GetParam();
     ASSERT_EQ(korv::parse_config_file(FREEPATS_CONFIG), 0);
@@ -85,7 +86,8 @@ TEST_P(FreepatsTest, EveryMappedPatchLoads) {
     EXPECT_EQ(loaded, mapped);
 }
 
-INSTANTIATE_TEST_SUITE_P(Antialiasing, FreepatsTest, ::testing::Bool(),
-                         [](const auto& param_info) { return param_info.param ? "Filtered" : "Unfiltered"; });
+INSTANTIATE_TEST_SUITE_P(Antialiasing, FreepatsTest, ::testing::Bool(), [](const auto& param_info) {
+    return param_info.param ? "Filtered" : "Unfiltered";
+});
 
 } // namespace

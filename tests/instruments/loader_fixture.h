@@ -23,7 +23,7 @@ struct InstrumentFree {
 using Instrument = std::unique_ptr<korv::PatchInstrument, InstrumentFree>;
 
 // A patch of one 16-bit sample holding `frames`.
-inline PatchSpec one_sample(const std::vector<int>& frames, uint8_t mode = PAT_16BIT) {
+inline PatchSpec one_sample(const std::vector<int>& frames, uint8_t mode = korv::MODE_16BIT) {
     PatchSampleSpec sample;
     sample.data = pcm16(frames);
     sample.mode = mode;
@@ -49,7 +49,8 @@ protected:
     }
 
     // Loads a patch that must load and returns its first sample.
-    const korv::PatchSample& load_sample(const PatchSpec& patch, const korv::PatchOptions& options = {}) {
+    const korv::PatchSample& load_sample(const PatchSpec& patch,
+                                         const korv::PatchOptions& options = {}) {
         loaded = load(patch, options);
         EXPECT_NE(loaded, nullptr);
         static const korv::PatchSample none;

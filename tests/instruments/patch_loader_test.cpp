@@ -42,7 +42,8 @@ TEST_F(PatchLoaderTest, EnvelopeRatesAndLevelsInEngineUnits) {
           std::pair{32000, std::array{0, 1456603136, 28901376, 1802240, 2818048}}}) {
         korv::set_output_rate(rate);
         const PatchSample& sample = load_sample({.samples = {spec}});
-        for (int stage = 0; stage < 5; ++stage) EXPECT_EQ(sample.env_step[stage], steps[stage]) << rate << " " << stage;
+        for (int stage = 0; stage < 5; ++stage)
+            EXPECT_EQ(sample.env_step[stage], steps[stage]) << rate << " " << stage;
         EXPECT_EQ(sample.env_level[0], 0);
         EXPECT_EQ(sample.env_level[1], 1 << 22);
         EXPECT_EQ(sample.env_level[3], 128 << 22);
@@ -123,27 +124,75 @@ TEST_F(PatchLoaderTest, ModeByteRules) {
         std::vector<std::string> notes;
     };
     const Case cases[] = {
-        {PAT_LOOPING | PAT_ENVELOPE, {}, false, 0, PAT_LOOPING | PAT_SUSTAIN | PAT_ENVELOPE, {}},
-        {PAT_ENVELOPE | PAT_SUSTAIN, {}, false, 0, 0, {" - No loop, removing sustain and envelope"}},
-        {PAT_PINGPONG | PAT_ENVELOPE, {}, false, 0, PAT_PINGPONG, {" - No sustain, removing envelope"}},
-        {PAT_PINGPONG | PAT_SUSTAIN | PAT_ENVELOPE, {}, false, 0, PAT_PINGPONG | PAT_SUSTAIN | PAT_ENVELOPE, {}},
-        {PAT_LOOPING | PAT_ENVELOPE, {}, true, 0, PAT_LOOPING | PAT_SUSTAIN, {" - Weirdness, removing envelope"}},
-        {PAT_LOOPING | PAT_ENVELOPE, {}, false, 100, PAT_LOOPING | PAT_SUSTAIN, {" - Weirdness, removing envelope"}},
-        {PAT_LOOPING | PAT_ENVELOPE, {.strip_loop = 1}, false, 0, 0,
+        {korv::MODE_LOOPING | korv::MODE_ENVELOPE,
+         {},
+         false,
+         0,
+         korv::MODE_LOOPING | korv::MODE_SUSTAIN | korv::MODE_ENVELOPE,
+         {}},
+        {korv::MODE_ENVELOPE | korv::MODE_SUSTAIN,
+         {},
+         false,
+         0,
+         0,
+         {" - No loop, removing sustain and envelope"}},
+        {korv::MODE_PINGPONG | korv::MODE_ENVELOPE,
+         {},
+         false,
+         0,
+         korv::MODE_PINGPONG,
+         {" - No sustain, removing envelope"}},
+        {korv::MODE_PINGPONG | korv::MODE_SUSTAIN | korv::MODE_ENVELOPE,
+         {},
+         false,
+         0,
+         korv::MODE_PINGPONG | korv::MODE_SUSTAIN | korv::MODE_ENVELOPE,
+         {}},
+        {korv::MODE_LOOPING | korv::MODE_ENVELOPE,
+         {},
+         true,
+         0,
+         korv::MODE_LOOPING | korv::MODE_SUSTAIN,
+         {" - Weirdness, removing envelope"}},
+        {korv::MODE_LOOPING | korv::MODE_ENVELOPE,
+         {},
+         false,
+         100,
+         korv::MODE_LOOPING | korv::MODE_SUSTAIN,
+         {" - Weirdness, removing envelope"}},
+        {korv::MODE_LOOPING | korv::MODE_ENVELOPE,
+         {.strip_loop = 1},
+         false,
+         0,
+         0,
          {" - Removing loop and/or sustain", " - No loop, removing sustain and envelope"}},
-        {PAT_LOOPING | PAT_ENVELOPE, {.strip_env = 1}, false, 0, PAT_LOOPING | PAT_SUSTAIN, {" - Removing envelope"}},
-        {PAT_LOOPING, {.strip_env = 1}, false, 0, PAT_LOOPING | PAT_SUSTAIN, {}},
-        {PAT_ENVELOPE, {.strip_env = 0}, true, 200, PAT_ENVELOPE, {}},
-        {PAT_LOOPING | PAT_ENVELOPE, {.strip_loop = 0, .strip_env = 0}, false, 0,
-         PAT_LOOPING | PAT_SUSTAIN | PAT_ENVELOPE, {}},
+        {korv::MODE_LOOPING | korv::MODE_ENVELOPE,
+         {.strip_env = 1},
+         false,
+         0,
+         korv::MODE_LOOPING | korv::MODE_SUSTAIN,
+         {" - Removing envelope"}},
+        {korv::MODE_LOOPING,
+         {.strip_env = 1},
+         false,
+         0,
+         korv::MODE_LOOPING | korv::MODE_SUSTAIN,
+         {}},
+        {korv::MODE_ENVELOPE, {.strip_env = 0}, true, 200, korv::MODE_ENVELOPE, {}},
+        {korv::MODE_LOOPING | korv::MODE_ENVELOPE,
+         {.strip_loop = 0, .strip_env = 0},
+         false,
+         0,
+         korv::MODE_LOOPING | korv::MODE_SUSTAIN | korv::MODE_ENVELOPE,
+         {}},
     };
     for (const Case& c : cases) {
         log.clear();
-        PatchSampleSpec spec = looped_sample(static_cast<uint8_t>(c.mode | PAT_16BIT));
+        PatchSampleSpec spec = looped_sample(static_cast<uint8_t>(c.mode | korv::MODE_16BIT));
         if (c.unset_rates) spec.env_rate.fill(ALL63);
         spec.env_level[5] = c.last_level;
         const PatchSample& sample = load_sample({.samples = {spec}}, c.options);
-        EXPECT_EQ(sample.mode_bits, c.expected | PAT_16BIT) << "mode " << int{c.mode};
+        EXPECT_EQ(sample.mode_bits, c.expected | korv::MODE_16BIT) << "mode " << int{c.mode};
         std::vector<std::string> notes;
         for (const LoggedMessage& m : log.messages())
             if (m.text.starts_with(" - ")) notes.push_back(m.text);
@@ -158,10 +207,12 @@ TEST_F(PatchLoaderTest, DataBecomesSixteenBitSigned) {
         std::vector<int> expected;
     };
     const Case cases[] = {
-        {pcm8({0x80, 0xFF, 0x00, 0x7F}), PAT_UNSIGNED, {0, 0x7F00, -32768, -256}},
+        {pcm8({0x80, 0xFF, 0x00, 0x7F}), korv::MODE_UNSIGNED, {0, 0x7F00, -32768, -256}},
         {pcm8({0x80, 0x7F, 0x01, 0xFF}), 0, {-32768, 32512, 256, -256}},
-        {pcm16({0x0000, 0xFFFF, 0x8000, 0x1234}), PAT_16BIT | PAT_UNSIGNED, {-32768, 32767, 0, -0x6DCC}},
-        {pcm16({-32768, 32767, 0, -2}), PAT_16BIT, {-32768, 32767, 0, -2}},
+        {pcm16({0x0000, 0xFFFF, 0x8000, 0x1234}),
+         korv::MODE_16BIT | korv::MODE_UNSIGNED,
+         {-32768, 32767, 0, -0x6DCC}},
+        {pcm16({-32768, 32767, 0, -2}), korv::MODE_16BIT, {-32768, 32767, 0, -2}},
     };
     for (const Case& c : cases) {
         PatchSampleSpec spec;
@@ -179,7 +230,7 @@ TEST_F(PatchLoaderTest, EightBitLoopPointsAndFractionsInFixedPoint) {
     spec.loop_start = 2;
     spec.loop_end = 6;
     spec.loop_fractions = 0x3A;
-    spec.mode = PAT_LOOPING;
+    spec.mode = korv::MODE_LOOPING;
     const PatchSample& sample = load_sample({.samples = {spec}});
     EXPECT_EQ(sample.length, 10 << 12);
     EXPECT_EQ(sample.loop_from, (2 << 12) | 0xA00);
@@ -203,14 +254,15 @@ TEST_F(PatchLoaderTest, ReverseLoopBecomesForwardOverReversedData) {
     spec.data = pcm16(ramp(500));
     spec.loop_start = 100;
     spec.loop_end = 300;
-    spec.mode = PAT_16BIT | PAT_REVERSE | PAT_SUSTAIN | PAT_ENVELOPE;
+    spec.mode = korv::MODE_16BIT | korv::MODE_REVERSE | korv::MODE_SUSTAIN | korv::MODE_ENVELOPE;
     const std::string path = write({.samples = {spec}});
     const Instrument instrument(korv::patch_load(path.c_str(), {}));
     ASSERT_NE(instrument, nullptr);
     const PatchSample& sample = instrument->samples[0];
     EXPECT_EQ(sample.loop_from, 350 << 12);
     EXPECT_EQ(sample.loop_to, 450 << 12);
-    EXPECT_EQ(sample.mode_bits, PAT_16BIT | PAT_LOOPING | PAT_SUSTAIN | PAT_ENVELOPE);
+    EXPECT_EQ(sample.mode_bits,
+              korv::MODE_16BIT | korv::MODE_LOOPING | korv::MODE_SUSTAIN | korv::MODE_ENVELOPE);
     EXPECT_EQ(sample.pcm.data()[0], 500);
     EXPECT_EQ(sample.pcm.data()[499], 1);
     EXPECT_TRUE(logged(korv::Warning, 0, "Reverse loop in " + path));
@@ -248,7 +300,9 @@ TEST_F(PatchLoaderTest, MissingRootPitchIsTakenAsMiddleC) {
         spec.key_root = root;
         EXPECT_EQ(load_sample({.samples = {spec}}).key_root, korv::NOTE_FREQUENCY[60]);
     }
-    EXPECT_EQ(log.count(dir.path().string() + "/test.pat: sample 0 has no root pitch, taking middle C"), 2);
+    EXPECT_EQ(
+        log.count(dir.path().string() + "/test.pat: sample 0 has no root pitch, taking middle C"),
+        2);
 }
 
 TEST_F(PatchLoaderTest, LoopsArePlayableOrDropped) {
@@ -261,25 +315,29 @@ TEST_F(PatchLoaderTest, LoopsArePlayableOrDropped) {
     // Ten 16-bit frames: 20 bytes.
     const Case cases[] = {
         {4, 16, 0, true, 2 << 12, 8 << 12},
-        {4, 400, 0, true, 2 << 12, 10 << 12},         // end beyond the data: cut to it
-        {4, 20, 0xF0, true, 2 << 12, 10 << 12},       // fraction past the last frame
-        {8, 8, 0, false, 4 << 12, 4 << 12},           // encloses nothing
-        {16, 4, 0, false, 8 << 12, 2 << 12},          // backwards
-        {400, 900, 0, false, 10 << 12, 10 << 12},     // wholly beyond the data
+        {4, 400, 0, true, 2 << 12, 10 << 12},                     // end beyond the data: cut to it
+        {4, 20, 0xF0, true, 2 << 12, 10 << 12},                   // fraction past the last frame
+        {8, 8, 0, false, 4 << 12, 4 << 12},                       // encloses nothing
+        {16, 4, 0, false, 8 << 12, 2 << 12},                      // backwards
+        {400, 900, 0, false, 10 << 12, 10 << 12},                 // wholly beyond the data
         {8, 8, 0x21, true, (4 << 12) | 0x100, (4 << 12) | 0x200}, // a fraction of a frame
     };
     for (const Case& c : cases) {
         log.clear();
-        PatchSampleSpec spec = looped_sample(PAT_16BIT | PAT_LOOPING | PAT_PINGPONG | PAT_ENVELOPE);
+        PatchSampleSpec spec = looped_sample(korv::MODE_16BIT | korv::MODE_LOOPING |
+                                             korv::MODE_PINGPONG | korv::MODE_ENVELOPE);
         spec.loop_start = c.start;
         spec.loop_end = c.end;
         spec.loop_fractions = c.fractions;
         const PatchSample& sample = load_sample({.samples = {spec}});
         EXPECT_EQ(sample.loop_from, c.from) << c.start << ".." << c.end;
         EXPECT_EQ(sample.loop_to, c.to) << c.start << ".." << c.end;
-        EXPECT_EQ((sample.mode_bits & PAT_LOOPING) != 0, c.looped) << c.start << ".." << c.end;
-        EXPECT_EQ((sample.mode_bits & PAT_PINGPONG) != 0, c.looped) << c.start << ".." << c.end;
-        EXPECT_EQ(log.contains(dir.path().string() + "/test.pat: sample 0 has an empty loop, playing it unlooped"),
+        EXPECT_EQ((sample.mode_bits & korv::MODE_LOOPING) != 0, c.looped)
+            << c.start << ".." << c.end;
+        EXPECT_EQ((sample.mode_bits & korv::MODE_PINGPONG) != 0, c.looped)
+            << c.start << ".." << c.end;
+        EXPECT_EQ(log.contains(dir.path().string() +
+                               "/test.pat: sample 0 has an empty loop, playing it unlooped"),
                   !c.looped);
     }
 }
@@ -290,7 +348,7 @@ TEST_F(PatchLoaderTest, OverlongSampleIsCutAndTheRestSkipped) {
     longest.data = pcm16(std::vector<int>(FRAMES, 7));
     longest.loop_start = 1000;
     longest.loop_end = 2 * FRAMES;
-    longest.mode = PAT_16BIT | PAT_LOOPING;
+    longest.mode = korv::MODE_16BIT | korv::MODE_LOOPING;
     PatchSampleSpec next;
     next.data = pcm16({9, 10});
     const Instrument instrument = load({.samples = {longest, next}});
@@ -301,11 +359,13 @@ TEST_F(PatchLoaderTest, OverlongSampleIsCutAndTheRestSkipped) {
     EXPECT_EQ(cut.loop_to, cut.length);
     EXPECT_EQ(cut.pcm.data()[korv::MAX_SAMPLE_FRAMES - 1], 7);
     EXPECT_EQ(frames_of(instrument->samples[1]), (std::vector<int>{9, 10}));
-    EXPECT_TRUE(log.contains(dir.path().string() + "/test.pat: sample 0 is longer than 524287 frames, cut to that"));
+    EXPECT_TRUE(log.contains(dir.path().string() +
+                             "/test.pat: sample 0 is longer than 524287 frames, cut to that"));
 }
 
 TEST_F(PatchLoaderTest, StripTailEndsTheDataAtTheLoopEnd) {
-    const PatchSample& sample = load_sample({.samples = {looped_sample(PAT_16BIT | PAT_LOOPING)}}, {.strip_tail = 1});
+    const PatchSample& sample = load_sample(
+        {.samples = {looped_sample(korv::MODE_16BIT | korv::MODE_LOOPING)}}, {.strip_tail = 1});
     EXPECT_EQ(sample.length, 8 << 12);
     EXPECT_TRUE(logged(korv::Info, 3, " - Stripping tail"));
 }
@@ -319,7 +379,8 @@ TEST_F(PatchLoaderTest, FixedNoteSamplesWithoutLoopArePreResampled) {
     EXPECT_EQ(drum.rate_hz, 0);
     EXPECT_EQ(drum.length, 50 << 12);
 
-    const PatchSample& looped = load_sample({.samples = {looped_sample(PAT_16BIT | PAT_LOOPING)}}, {.note = 64});
+    const PatchSample& looped = load_sample(
+        {.samples = {looped_sample(korv::MODE_16BIT | korv::MODE_LOOPING)}}, {.note = 64});
     EXPECT_EQ(looped.fixed_note, 64);
     EXPECT_EQ(looped.rate_hz, 44100);
 }
@@ -369,7 +430,8 @@ TEST_F(PatchLoaderTest, FailuresAreReported) {
         {good.substr(0, 239 + 50), "Error reading sample 0"},
         {good.substr(0, good.size() - 1), "Error reading sample 0"},
         // A length far beyond the file fails the read instead of the allocation.
-        {with([](PatchSpec& p) { p.samples[0].data_bytes = 0xFFFFFFF0u; }), "Error reading sample 0"},
+        {with([](PatchSpec& p) { p.samples[0].data_bytes = 0xFFFFFFF0u; }),
+         "Error reading sample 0"},
         {with([](PatchSpec& p) {
              p.samples[0].data_bytes = 0x7FFFFFFEu;
              p.samples[0].mode = 0;
@@ -385,7 +447,8 @@ TEST_F(PatchLoaderTest, FailuresAreReported) {
         EXPECT_TRUE(logged(korv::Error, 0, expected)) << expected;
     }
     EXPECT_EQ(korv::patch_load((dir.path() / "absent").c_str(), {}), nullptr);
-    EXPECT_TRUE(logged(korv::Error, 0, "Instrument `" + (dir.path() / "absent").string() + "' can't be found."));
+    EXPECT_TRUE(logged(korv::Error, 0,
+                       "Instrument `" + (dir.path() / "absent").string() + "' can't be found."));
     EXPECT_EQ(korv::patch_load(nullptr, {}), nullptr);
     EXPECT_EQ(korv::patch_load("", {}), nullptr);
 }

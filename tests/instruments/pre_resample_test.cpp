@@ -19,7 +19,8 @@ protected:
     ~PreResampleTest() override { korv::set_output_rate(22050); }
 
     // A sample recorded at middle C, to sound at `note`.
-    static korv::PatchSample drum(const std::vector<int>& frames, int note, int32_t rate_hz = 44100) {
+    static korv::PatchSample drum(const std::vector<int>& frames, int note,
+                                  int32_t rate_hz = 44100) {
         korv::PatchSample sample = sample_of(frames, rate_hz);
         sample.key_root = korv::NOTE_FREQUENCY[MIDDLE_C];
         sample.fixed_note = static_cast<uint8_t>(note);
@@ -54,11 +55,13 @@ TEST_F(PreResampleTest, CubicFramesThenLinearThenHalf) {
 }
 
 TEST_F(PreResampleTest, CubicFramesAreLimitedToSixteenBits) {
-    korv::PatchSample sample = drum({32767, 32767, -32768, -32768, 32767, 32767, -32768, -32768, 0, 0}, MIDDLE_C, 22050);
+    korv::PatchSample sample =
+        drum({32767, 32767, -32768, -32768, 32767, 32767, -32768, -32768, 0, 0}, MIDDLE_C, 22050);
     convert(sample, 44100);
     EXPECT_EQ(frames_of(sample),
-              (std::vector<int>{32767, 32767, 32767, 5604, -26669, -32768, -32768, -12966, 19994, 32767,
-                                32767, 20058, -12899, -32768, -32768, -29748, -13615, 522, 0, 0}));
+              (std::vector<int>{32767,  32767,  32767,  5604,  -26669, -32768, -32768,
+                                -12966, 19994,  32767,  32767, 20058,  -12899, -32768,
+                                -32768, -29748, -13615, 522,   0,      0}));
 }
 
 TEST_F(PreResampleTest, TwoAndThreeFrames) {

@@ -11,7 +11,8 @@ namespace test {
 inline korv::PatchSample sample_of(const std::vector<int>& frames, int32_t rate_hz) {
     korv::PatchSample sample;
     sample.pcm = korv::SampleFrames(static_cast<int32_t>(frames.size()));
-    for (std::size_t i = 0; i < frames.size(); ++i) sample.pcm.data()[i] = static_cast<int16_t>(frames[i]);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        sample.pcm.data()[i] = static_cast<int16_t>(frames[i]);
     sample.length = static_cast<int32_t>(frames.size()) << 12;
     sample.rate_hz = rate_hz;
     return sample;
