@@ -63,6 +63,8 @@ PatchFile open_patch(const char* name) {
     return nullptr;
 }
 
+// A stored rate of 0 is kept: with no rate to convert from, the data plays
+// frame by frame at the output rate, as pre-resampled data does.
 void set_pitch(const SampleHeader& header, const char* name, int index, PatchSample& sample) {
     sample.rate_hz = header.rate_hz;
     sample.key_low = header.key_low;

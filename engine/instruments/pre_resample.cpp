@@ -57,6 +57,7 @@ void sample_pre_resample(PatchSample& sample) {
     // Without a frame, a rate or a root pitch there is nothing to convert from.
     if (sample.length < 4096 || sample.rate_hz <= 0 || sample.key_root <= 0) return cannot();
 
+    // Fixed notes are 0..127; the mask keeps any other value inside the table.
     const double ratio = (static_cast<double>(NOTE_FREQUENCY[note & 127]) * sample.rate_hz) /
                          (static_cast<double>(sample.key_root) * output_driver.rate);
     const double inverse = 1.0 / ratio;
