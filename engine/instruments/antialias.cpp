@@ -26,16 +26,28 @@ std::array<double, HALF_TAPS> kaiser_window() {
     return window;
 }
 
-// One output frame: the taps over input[i - 10 .. i + 9], `input` pointing
-// at the frame i - 10 of the zero-padded copy.
-int16_t filter_frame(const std::array<double, ANTIALIAS_TAPS>& taps, const int16_t* input,
-                     int32_t& clipped) {
-    double sum = 0.0;
-    for (int k = 0; k < ANTIALIAS_TAPS; ++k)
-        sum += taps[k] * input[k];
+constexpr int32_t FILTER_BLOCK = 512;
+
+int16_t saturate(double sum, int32_t& clipped) {
     if (sum >= -32768.0 && sum <= 32767.0) return static_cast<int16_t>(sum);
     ++clipped;
     return sum > 0 ? 32767 : -32768;
+}
+
+// One block of outputs from `input`, the zero-padded copy at the frame ten
+// before the block's first output; the first `count` are stored. Each output
+// sums its 20 products in tap order: taking the taps in the outer loop keeps
+// that order while the fixed-length inner loop runs over independent
+// outputs, which the compiler vectorises.
+void filter_block(const std::array<double, ANTIALIAS_TAPS>& taps, const int16_t* input,
+                  int32_t count, int16_t* output, int32_t& clipped) {
+    double sums[FILTER_BLOCK] = {};
+    for (int k = 0; k < ANTIALIAS_TAPS; ++k) {
+        for (int32_t i = 0; i < FILTER_BLOCK; ++i)
+            sums[i] += taps[k] * input[i + k];
+    }
+    for (int32_t i = 0; i < count; ++i)
+        output[i] = saturate(sums[i], clipped);
 }
 
 } // namespace
@@ -71,18 +83,22 @@ void sample_antialias(PatchSample& sample, int32_t output_rate) {
     control.message(Info, 2, "Antialiasing: cutoff=%f%%", cutoff * 100.0);
     const std::array<double, ANTIALIAS_TAPS> taps = antialias_filter(cutoff);
 
-    // A copy with HALF_TAPS silent frames before and HALF_TAPS - 1 after, so
-    // that every output frame reads 20 frames of it.
+    // A copy with HALF_TAPS silent frames before the data and silence after
+    // it up to whole blocks, so that every block reads inside the copy and
+    // frames beyond either end count as 0.
     const int32_t frames = sample.pcm.size();
-    const std::size_t padded_size = static_cast<std::size_t>(frames) + ANTIALIAS_TAPS - 1;
+    const std::size_t blocks = (static_cast<std::size_t>(frames) + FILTER_BLOCK - 1) / FILTER_BLOCK;
+    const std::size_t padded_size = blocks * FILTER_BLOCK + ANTIALIAS_TAPS - 1;
     const CheckedPtr<int16_t[]> padded = checked_array<int16_t>(padded_size);
     std::fill_n(padded.get(), padded_size, int16_t{0});
     std::copy_n(sample.pcm.data(), frames, padded.get() + HALF_TAPS);
 
     // Counted in 32 bits: a long loud sample clips more than 65535 frames.
     int32_t clipped = 0;
-    for (int32_t i = 0; i < frames; ++i)
-        sample.pcm.data()[i] = filter_frame(taps, padded.get() + i, clipped);
+    for (int32_t start = 0; start < frames; start += FILTER_BLOCK) {
+        filter_block(taps, padded.get() + start, std::min(FILTER_BLOCK, frames - start),
+                     sample.pcm.data() + start, clipped);
+    }
     if (clipped != 0) control.message(Error, 0, "Saturation %2.3f %%.", clipped * 100.0 / frames);
 }
 

@@ -1,6 +1,7 @@
 #include "instruments/patch_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace korv {
@@ -93,11 +94,20 @@ bool read_sample_data(std::FILE* file, const SampleHeader& header, int32_t max_f
         return false;
 
     int16_t* pcm = frames.data();
-    // The bytes sit at the start of the frames; 8-bit data is widened from the
-    // end backwards so that no byte is overwritten before it is read.
-    for (int32_t i = kept; i-- > 0;) {
-        const uint16_t bits = wide ? le16(raw + 2 * i) : static_cast<uint16_t>(raw[i] << 8);
-        pcm[i] = static_cast<int16_t>(header.mode & MODE_UNSIGNED ? bits ^ 0x8000 : bits);
+    if (wide) {
+        if constexpr (std::endian::native == std::endian::big) {
+            for (int32_t i = 0; i < kept; ++i)
+                pcm[i] = static_cast<int16_t>(le16(raw + 2 * i));
+        }
+    } else {
+        // The bytes sit at the start of the frames: widen from the end
+        // backwards so that no byte is overwritten before it is read.
+        for (int32_t i = kept; i-- > 0;)
+            pcm[i] = static_cast<int16_t>(raw[i] << 8);
+    }
+    if (header.mode & MODE_UNSIGNED) {
+        for (int32_t i = 0; i < kept; ++i)
+            pcm[i] = static_cast<int16_t>(pcm[i] ^ 0x8000);
     }
     return true;
 }

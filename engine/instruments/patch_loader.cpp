@@ -177,8 +177,8 @@ void reverse_sample(PatchSample& sample, ByteExtent& extent, const char* name) {
 double volume_compensation(const SampleFrames& pcm) {
     int32_t loudest = 0;
     for (int32_t i = 0; i < pcm.size(); ++i) {
-        if (pcm.data()[i] != INT16_MIN)
-            loudest = std::max(loudest, std::abs(int32_t{pcm.data()[i]}));
+        const int32_t frame = pcm.data()[i];
+        loudest = std::max(loudest, frame == INT16_MIN ? 0 : std::abs(frame));
     }
     const double gain = loudest == 0 ? 1.0 : 32768.0 / loudest;
     control.message(Info, 3, " * volume comp: %f", gain);
