@@ -98,4 +98,17 @@ TEST(SampleAntialias, ClippedFramesAreCountedAndReported) {
     EXPECT_EQ(messages.back().level, 0);
 }
 
+// The filter's gain just above 1 clips a full-scale constant almost
+// everywhere: far more than 65535 frames, all of them counted.
+TEST(SampleAntialias, LongClippingIsCountedWhole) {
+    MessageLog log;
+    korv::PatchSample sample = sample_of(std::vector<int>(100000, 32767), 44100);
+    korv::sample_antialias(sample, 22050);
+    const auto messages = log.messages();
+    ASSERT_FALSE(messages.empty());
+    double percent = 0.0;
+    ASSERT_EQ(std::sscanf(messages.back().text.c_str(), "Saturation %lf %%.", &percent), 1);
+    EXPECT_GT(percent, 99.9);
+}
+
 } // namespace
