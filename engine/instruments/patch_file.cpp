@@ -97,7 +97,7 @@ bool read_sample_data(std::FILE* file, const SampleHeader& header, int32_t max_f
     if (wide) {
         if constexpr (std::endian::native == std::endian::big) {
             for (int32_t i = 0; i < kept; ++i)
-                pcm[i] = static_cast<int16_t>(le16(raw + 2 * i));
+                pcm[i] = static_cast<int16_t>(le16(raw + std::ptrdiff_t{2} * i));
         }
     } else {
         // The bytes sit at the start of the frames: widen from the end
