@@ -126,6 +126,9 @@ void engine_term() {
 
 int32_t engine_set_configuration(const EngineConfig& config) {
     if (engine.playing) return 1;
+    // Loaded instruments were converted for the old rate and filter, and a
+    // new patch set may map their slots to other files: load them afresh.
+    banks_release_all();
     set_output_rate(config.Rate);
     output_driver.buffer_count = std::clamp(config.Buffers, 1, MAX_BUFFERS);
     set_polyphony(config.Voices);
