@@ -34,7 +34,7 @@ struct Walk {
 int32_t truncate_to_int32(double value) {
     if (value >= 2147483647.0) return std::numeric_limits<int32_t>::max();
     if (value <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-    return value == value ? static_cast<int32_t>(value) : 0;
+    return std::isnan(value) ? 0 : static_cast<int32_t>(value);
 }
 
 // The size of a step, from a frames-per-output ratio times 4096. A step of 0
@@ -174,7 +174,6 @@ void walk_unlooped_vibrato(VoiceState& voice, Walk& walk, int64_t end) {
     while (walk.wanted > 0 && walk.pos < end) {
         int64_t at_this_step = voice.vib_countdown;
         if (at_this_step == 0) {
-            voice.vib_countdown = voice.vib_period;
             walk.step = vibrato_step(voice, false);
             at_this_step = int64_t{voice.vib_period} + 1;
         }
@@ -251,7 +250,7 @@ const int16_t* voice_resample(VoiceState& voice, int32_t& count) {
         count = walk_unlooped(voice, walk, end);
         return voice_scratch.data();
     }
-    const bool vibrato = voice.vib_period > 0;
+    const bool vibrato = voice.vib_period > 0; // a period of 0 (or less) means none
     const bool pingpong = (wave.mode_bits & MODE_PINGPONG) != 0;
     if (pingpong)
         (vibrato ? walk_pingpong<true> : walk_pingpong<false>)(voice, walk, wave.loop_from, wave.loop_to);
