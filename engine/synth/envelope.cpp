@@ -84,6 +84,12 @@ bool voice_next_stage(VoiceState& voice) {
         // Stages that would not move the level are passed over, and so are
         // release stages that would raise it.
         if (voice.env_level != goal && (stage < FIRST_RELEASE_STAGE || voice.env_level > goal)) {
+            // A stage without a rate would never reach its goal and hold the
+            // note for ever: it takes its goal at once.
+            if (wave.env_step[stage] == 0) {
+                voice.env_level = goal;
+                continue;
+            }
             voice.env_goal = goal;
             voice.env_step = goal < voice.env_level ? -wave.env_step[stage] : wave.env_step[stage];
             return false;

@@ -182,6 +182,18 @@ TEST_F(EnvelopeTest, VoiceEndsWhenNoStageIsLeft) {
     EXPECT_TRUE(reported.empty());
 }
 
+TEST_F(EnvelopeTest, AStageWithoutARateTakesItsGoalAtOnce) {
+    set_envelope({250, 200, 100, 50, 20, 0});
+    sample.env_step[3] = 0; // a release rate byte of 0 would hold the note for ever
+    VoiceState& voice = start_voice(0, sample);
+    voice.env_level = 100 << 22;
+    voice_release(voice);
+    EXPECT_EQ(voice.env_level, 50 << 22);
+    EXPECT_EQ(voice.env_stage, 5);
+    EXPECT_EQ(voice.env_goal, 20 << 22);
+    EXPECT_EQ(voice.env_step, -sample.env_step[4]);
+}
+
 TEST_F(EnvelopeTest, EnvelopeStepStopsOnTheGoal) {
     set_envelope({250, 200, 100, 50, 20, 0});
     VoiceState& voice = start_voice(0, sample);
