@@ -8,6 +8,7 @@
 #include "synth/mix.h"
 #include "synth/play_state.h"
 #include "synth/resample.h"
+#include "synth/voice.h"
 
 #include <climits>
 #include <cstdlib>
@@ -271,6 +272,7 @@ void voice_begin(const SongEvent& event, VoiceState& voice) {
     voice.step = 0;
     voice.trem_phase = 0;
     voice.trem_sweep_pos = 0;
+    voice.trem_gain = 1.0; // not the previous note's, until the first update
     voice.trem_phase_step = wave.trem_phase_step;
     voice.trem_sweep_step = wave.trem_sweep_step;
     voice.vib_sweep_pos = 0;
