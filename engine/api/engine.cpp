@@ -7,7 +7,7 @@
 #include "core/settings.h"
 #include "instruments/banks.h"
 #include "midi/event_timing.h"
-#include "output/output_driver_control.h"
+#include "output/wave_output.h"
 #include "synth/play_loop.h"
 
 #include "platform/module_path.h"
