@@ -33,6 +33,11 @@ struct EngineState {
     std::mutex path_mutex; // current_path is written by the caller, read by the player thread
     std::u16string current_path;
     std::thread player;
+    // A program that ends without korv_term leaves a finished thread behind;
+    // it must not take the process down with it.
+    ~EngineState() {
+        if (player.joinable()) player.detach();
+    }
 };
 EngineState engine;
 
@@ -228,7 +233,6 @@ void engine_stop() {
     if (!engine.playing) return;
     if (engine.paused) {
         reset_device();
-        set_device_paused(false);
         engine.paused = 0;
     }
     leave_command(CMD_STOP);
