@@ -130,7 +130,9 @@ bool apply_to_channel(const SongEvent& event) {
     }
 }
 
-void dispatch(const SongEvent& event) {
+} // namespace
+
+void dispatch_event(const SongEvent& event) {
     const int ch = event.channel & 15;
     const ChannelState& cs = channels[static_cast<std::size_t>(ch)];
     if (event.kind == NoteOn && event.b != 0) return note_on(event);
@@ -194,6 +196,8 @@ void dispatch(const SongEvent& event) {
     default: break;
     }
 }
+
+namespace {
 
 void reset_channels_and_voices() {
     for (ChannelState& cs : channels) {
@@ -395,7 +399,7 @@ int32_t play_song(const SongEvent* events, int32_t, int32_t song_length) {
     seek_to(0);
     for (;;) {
         while (ps.event_cursor->time <= ps.song_clock && ps.event_cursor->kind != EndOfSong)
-            dispatch(*ps.event_cursor++);
+            dispatch_event(*ps.event_cursor++);
         if (ps.event_cursor->time <= ps.song_clock) {
             // The end event: two seconds for the voices to decay. A command
             // that moves the position goes on playing from there, a new file

@@ -22,6 +22,8 @@ int32_t play_song(const SongEvent* events, int32_t event_count, int32_t song_len
 int32_t render_span(int32_t count);
 int32_t check_commands();
 void seek_to(int32_t time);
+// Acts on one event of the song at the current song time.
+void dispatch_event(const SongEvent& event);
 
 void voice_begin(const SongEvent& event, VoiceState& voice);
 void voice_pick_sample(VoiceState& voice, const PatchInstrument& instrument);
