@@ -96,7 +96,7 @@ private:
     long events_ = -1, samples_ = -1;
 };
 
-enum class Outcome { Played, Failed, Next, Quit };
+enum class Outcome { Played, Failed, NoDevice, Next, Quit };
 
 struct Session {
     const Options& options;
@@ -127,9 +127,8 @@ std::string title_of(const std::u16string& path) {
     return platform::utf16_to_utf8(title);
 }
 
-// Where a file's sound goes: the chosen file or folder, else the sound server.
+// The WAV file a file renders to with -o.
 std::u16string output_for(const Options& options, const std::string& file) {
-    if (options.output.empty()) return u"sdl";
     std::string target = options.output;
     if (target.back() == '/') {
         std::filesystem::create_directories(target);
@@ -154,7 +153,8 @@ Outcome play_file(Session& s, const std::string& file) {
         return Outcome::Failed;
     }
     const std::u16string path = platform::utf8_to_utf16(file);
-    if (korv_set_output(output_for(s.options, file).c_str()) != 0) {
+    // Without -o the engine's own choice holds: KORV_OUTPUT, else the sound server.
+    if (!s.options.output.empty() && korv_set_output(output_for(s.options, file).c_str()) != 0) {
         report_failure(file, "cannot use the output " + s.options.output);
         return Outcome::Failed;
     }
@@ -206,9 +206,12 @@ Outcome play_file(Session& s, const std::string& file) {
     if (s.terminal.interactive() && started) std::printf("\n");
     if (outcome != Outcome::Played) return outcome;
     if (device_error) {
-        report_failure(file, s.options.output.empty() ? "no sound device: use -o to render to a file"
-                                                      : "cannot write " + s.options.output);
-        return Outcome::Failed;
+        if (!s.options.output.empty()) {
+            report_failure(file, "cannot write " + s.options.output);
+            return Outcome::Failed;
+        }
+        report_failure(file, "no sound device: use -o to render to a file");
+        return Outcome::NoDevice;
     }
     if (!ended) {
         const std::string reason = s.messages.first_error();
@@ -302,7 +305,8 @@ int run(const Options& options) {
         for (const std::string& file : options.files) {
             const Outcome outcome = options.info ? describe_file(session, file) : play_file(session, file);
             if (outcome == Outcome::Failed) status = 1;
-            if (outcome == Outcome::Quit) break;
+            if (outcome == Outcome::NoDevice) status = NO_DEVICE_STATUS;
+            if (outcome == Outcome::Quit || outcome == Outcome::NoDevice) break;
         }
         korv_set_parent_wnd(nullptr);
     }
