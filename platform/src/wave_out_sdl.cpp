@@ -20,11 +20,12 @@ struct SdlStream {
     bool lost = false; // SDL has seen the device (or the server) go away
 };
 
-// Requests of about 20 ms keep pause and resume quick; the engine's own
-// buffers guard against underruns.
+// Requests of about 50 ms: SDL asks the server to buffer about that much,
+// which covers the scheduling hiccups of a busy desktop while keeping pause
+// and resume quick. The engine's own buffers guard against slow rendering.
 uint16_t request_frames(uint32_t rate) {
     uint16_t frames = 256;
-    while (frames < rate / 50 && frames < 8192) frames *= 2;
+    while (frames < rate / 20 && frames < 8192) frames *= 2;
     return frames;
 }
 
