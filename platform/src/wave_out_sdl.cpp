@@ -7,24 +7,32 @@
 
 #include <SDL.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <new>
+#include <thread>
 
 namespace platform {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 struct SdlStream {
     SDL_AudioDeviceID id = 0;
     uint8_t silence = 0;
     bool lost = false; // SDL has seen the device (or the server) go away
+    Clock::duration request_time{};
+    std::atomic<Clock::rep> last_sound{0}; // when a request last got sound
 };
 
-// Requests of about 20 ms keep pause and resume quick; the engine's own
-// buffers guard against underruns.
+// Requests of about 50 ms: SDL asks the server to buffer about that much,
+// which covers the scheduling hiccups of a busy desktop while keeping pause
+// and resume quick. The engine's own buffers guard against slow rendering.
 uint16_t request_frames(uint32_t rate) {
     uint16_t frames = 256;
-    while (frames < rate / 50 && frames < 8192) frames *= 2;
+    while (frames < rate / 20 && frames < 8192) frames *= 2;
     return frames;
 }
 
@@ -39,6 +47,7 @@ void fill_request(void* user, Uint8* out, int length) {
     }
     const auto bytes = static_cast<std::size_t>(length);
     const std::size_t taken = take_sound(device, out, bytes);
+    if (taken > 0) stream.last_sound = Clock::now().time_since_epoch().count();
     std::memset(out + taken, stream.silence, bytes - taken);
     deliver_finished(device);
 }
@@ -82,12 +91,22 @@ WaveResult sdl_open(WaveOut& device, const std::string&) {
         return WaveResult::no_device;
     }
     stream->silence = obtained.silence;
+    stream->request_time = std::chrono::microseconds(int64_t{obtained.samples} * 1'000'000 / device.format.rate);
     SDL_PauseAudioDevice(stream->id, 0);
     return WaveResult::ok;
 }
 
+// A buffer is handed back once SDL has taken its sound, while SDL and the
+// server still hold up to two requests of it; closing drops what they hold,
+// so the end of a song is given that long to play first.
+void let_last_sound_play(const SdlStream& stream) {
+    const Clock::time_point played_out = Clock::time_point(Clock::duration(stream.last_sound)) + 2 * stream.request_time;
+    std::this_thread::sleep_until(played_out);
+}
+
 void sdl_close(WaveOut& device) {
     auto* stream = static_cast<SdlStream*>(device.stream);
+    let_last_sound_play(*stream);
     SDL_CloseAudioDevice(stream->id);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     delete stream;

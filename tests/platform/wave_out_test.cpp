@@ -88,6 +88,16 @@ protected:
         device = nullptr;
     }
 
+    // Plays the blocks to a WAV file; what the file holds (empty when unreadable).
+    test::WavFile play_to_wav(const WaveFormat& format, SoundBlocks& blocks) {
+        const auto path = folder.path() / "out.wav";
+        open("wav:" + path.string(), format);
+        queue_all(blocks);
+        EXPECT_TRUE(completions.wait_for(blocks.headers.size(), 5s));
+        close();
+        return test::read_wav(path).value_or(test::WavFile{});
+    }
+
     void TearDown() override {
         if (device != nullptr) {
             platform::wave_out_reset(device);
@@ -142,39 +152,26 @@ TEST_F(WaveOutTest, ResetHandsBackEveryQueuedBufferBeforeItReturns) {
 }
 
 TEST_F(WaveOutTest, WavDeviceWritesTheSoundToARiffFile) {
-    const auto path = folder.path() / "out.wav";
-    open("wav:" + path.string(), pcm_format(2, 44100, 16));
     SoundBlocks blocks(3, 1000);
-    queue_all(blocks);
-    ASSERT_TRUE(completions.wait_for(3, 5s));
-    close();
-
-    const auto wav = test::read_wav(path);
-    ASSERT_TRUE(wav);
-    EXPECT_EQ(wav->format_tag, 1);
-    EXPECT_EQ(wav->channels, 2);
-    EXPECT_EQ(wav->rate, 44100u);
-    EXPECT_EQ(wav->bytes_per_second, 176400u);
-    EXPECT_EQ(wav->block_align, 4);
-    EXPECT_EQ(wav->bits_per_sample, 16);
-    EXPECT_EQ(wav->data_size, 12000u);
-    EXPECT_EQ(wav->riff_size, 36u + 12000u);
+    const auto wav = play_to_wav(pcm_format(2, 44100, 16), blocks);
+    EXPECT_EQ(wav.format_tag, 1);
+    EXPECT_EQ(wav.channels, 2);
+    EXPECT_EQ(wav.rate, 44100u);
+    EXPECT_EQ(wav.bytes_per_second, 176400u);
+    EXPECT_EQ(wav.block_align, 4);
+    EXPECT_EQ(wav.bits_per_sample, 16);
+    EXPECT_EQ(wav.data_size, 12000u);
+    EXPECT_EQ(wav.riff_size, 36u + 12000u);
     std::vector<int16_t> expected;
     for (const auto& block : blocks.storage) expected.insert(expected.end(), block.begin(), block.end());
-    EXPECT_EQ(wav->samples_16(), expected);
+    EXPECT_EQ(wav.samples_16(), expected);
 }
 
 TEST_F(WaveOutTest, VolumeScalesEachChannelOfWhatIsPlayed) {
     platform::wave_out_set_volume(0x4000FFFF); // left full, right a quarter
     EXPECT_EQ(platform::wave_out_get_volume(), 0x4000FFFFu);
-    const auto path = folder.path() / "volume.wav";
-    open("wav:" + path.string(), pcm_format(2, 8000, 16));
     SoundBlocks blocks(1, 100);
-    queue_all(blocks);
-    ASSERT_TRUE(completions.wait_for(1, 5s));
-    close();
-
-    const auto samples = test::read_wav(path)->samples_16();
+    const auto samples = play_to_wav(pcm_format(2, 8000, 16), blocks).samples_16();
     ASSERT_EQ(samples.size(), 200u);
     for (std::size_t i = 0; i < samples.size(); i += 2) {
         EXPECT_EQ(samples[i], blocks.storage[0][i]);

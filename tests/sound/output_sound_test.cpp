@@ -106,7 +106,10 @@ TEST_F(RealSound, ToneArrivesAtItsLevelLengthAndPitchAndPauseIsSilent) {
     const test::Span pause{before.to, after.from};
 
     const double played = before.seconds(RATE) + after.seconds(RATE);
-    EXPECT_NEAR(played, TONE_SECONDS, 0.25);
+    // Whole windows at the four edges add up to 40 ms; a lost end of the
+    // song or a dropout takes more than the margin below.
+    EXPECT_GT(played, TONE_SECONDS - 0.03);
+    EXPECT_LT(played, TONE_SECONDS + 0.1);
     EXPECT_NEAR(pause.seconds(RATE), 1.0, 0.2);
     EXPECT_GT(after.seconds(RATE), 1.0) << "resume brought the sound back";
 

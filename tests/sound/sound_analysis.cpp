@@ -1,5 +1,6 @@
 #include "sound_analysis.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace test {
@@ -28,7 +29,9 @@ std::vector<Span> sounding_spans(const Channel& channel, std::size_t window, dou
     return spans;
 }
 
-double pitch(const Channel& channel, std::size_t from, std::size_t to) {
+namespace {
+
+double crossing_frequency(const Channel& channel, std::size_t from, std::size_t to) {
     std::size_t first = 0, last = 0, crossings = 0;
     for (std::size_t i = from + 1; i < to; ++i) {
         if (channel.values[i - 1] < 0.0 && channel.values[i] >= 0.0) {
@@ -39,6 +42,18 @@ double pitch(const Channel& channel, std::size_t from, std::size_t to) {
     }
     if (crossings < 2) return 0.0;
     return static_cast<double>(crossings - 1) * channel.rate / static_cast<double>(last - first);
+}
+
+} // namespace
+
+double pitch(const Channel& channel, std::size_t from, std::size_t to) {
+    const auto window = static_cast<std::size_t>(channel.rate / 10);
+    std::vector<double> estimates;
+    for (std::size_t at = from; at + window <= to; at += window)
+        estimates.push_back(crossing_frequency(channel, at, at + window));
+    if (estimates.empty()) return 0.0;
+    std::nth_element(estimates.begin(), estimates.begin() + estimates.size() / 2, estimates.end());
+    return estimates[estimates.size() / 2];
 }
 
 } // namespace test

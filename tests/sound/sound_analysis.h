@@ -31,7 +31,9 @@ struct Span {
 // runs closer than one window are joined.
 std::vector<Span> sounding_spans(const Channel& channel, std::size_t window, double threshold);
 
-// Frequency of a steady tone in values [from, to), from its rising zero crossings.
+// Frequency of a steady tone in values [from, to): the median of the
+// frequencies its rising zero crossings give over windows of 0.1 s, so that
+// a short dropout in the recording does not move it.
 double pitch(const Channel& channel, std::size_t from, std::size_t to);
 
 } // namespace test
