@@ -65,28 +65,32 @@ bool acceptable_path(const char16_t* path) {
     return path != nullptr && platform::utf16_length(path, PATH_UNITS) < PATH_UNITS;
 }
 
-void finish_song_time() { control_state.current_seconds = 0; }
+// The engine goes idle after a song or a failed start, then says why (no
+// notification for 0). A pause taken while the song was loading does not
+// outlive it: the engine is idle, not paused.
+void become_idle(uint32_t notification) {
+    engine.paused = 0;
+    engine.playing = 0;
+    control_state.current_seconds = 0;
+    if (notification != 0) post_notification(notification, 0);
+}
+
+uint32_t notification_for(int32_t rc) {
+    if ((rc >= 0 && rc <= 3) || rc == PLAY_RESULT_SONG_END) return NOTIFY_ENDED;
+    return rc == PLAY_RESULT_DEVICE_LOST ? NOTIFY_DEVICE_ERROR : 0;
+}
 
 void player_thread() {
     platform::set_current_thread_priority(settings.thread_priority);
     for (;;) {
         control_state.total_seconds = 0;
-        if (output_driver.open() < 0) {
-            engine.playing = 0;
-            post_notification(NOTIFY_DEVICE_ERROR, 0);
-            finish_song_time();
-            return;
-        }
+        if (output_driver.open() < 0) return become_idle(NOTIFY_DEVICE_ERROR);
         const int32_t rc = play_midi_file(current_path_name().c_str());
         output_driver.close();
-        finish_song_time();
+        control_state.current_seconds = 0;
         // A new file is played on this thread; `playing` stays set between
         // the two songs so that no second thread can start meanwhile.
-        if (rc == CMD_PLAY_NEW_FILE) continue;
-        engine.playing = 0;
-        if ((rc >= 0 && rc <= 3) || rc == PLAY_RESULT_SONG_END) post_notification(NOTIFY_ENDED, 0);
-        else if (rc == PLAY_RESULT_DEVICE_LOST) post_notification(NOTIFY_DEVICE_ERROR, 0);
-        return;
+        if (rc != CMD_PLAY_NEW_FILE) return become_idle(notification_for(rc));
     }
 }
 
@@ -211,9 +215,7 @@ void engine_play_blocking(const char16_t* path) {
     control_state.total_seconds = 0;
     play_midi_file(current_path_name().c_str());
     output_driver.close();
-    engine.playing = 0;
-    post_notification(NOTIFY_ENDED, 0);
-    finish_song_time();
+    become_idle(NOTIFY_ENDED);
 }
 
 void engine_pause() {

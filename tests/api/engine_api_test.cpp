@@ -143,6 +143,18 @@ TEST_F(EngineTest, BadFilesEndWithoutANotificationOfTheirEnd) {
     EXPECT_EQ(window.messages(), (std::vector<uint32_t>{NOTIFY_FILE_LOADING, NOTIFY_FILE_LOADING}));
 }
 
+TEST_F(EngineTest, APauseDuringLoadingEndsWithTheUnreadableSong) {
+    // A long track that breaks off at its very end: reading it takes a while.
+    Track track;
+    for (int i = 0; i < 400000; ++i) track.note_on(1, 0, 60, 100);
+    std::string bytes = smf(0, 96, {track});
+    korv_set_output(u"null");
+    korv_play(write_song("cut.mid", bytes).c_str());
+    korv_pause();
+    ASSERT_TRUE(wait_until_idle());
+    EXPECT_EQ(korv_get_status(), 0);
+}
+
 TEST_F(EngineTest, DeviceFailuresAreReported) {
     EXPECT_EQ(korv_set_output(u"speakers"), -1);
     const std::string nowhere = (dir.path() / "no" / "such" / "folder.wav").string();
