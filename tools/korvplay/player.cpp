@@ -290,27 +290,29 @@ bool configure(Session& s) {
     return rc == 0 || rc == -2; // what a faulty file defined before its error still plays
 }
 
+// Plays (or describes) every file until one asks to quit or finds no device.
+int play_all(Session& session) {
+    int status = 0;
+    for (const std::string& file : session.options.files) {
+        const Outcome outcome = session.options.info ? describe_file(session, file) : play_file(session, file);
+        if (outcome == Outcome::Failed) status = 1;
+        if (outcome == Outcome::NoDevice) return NO_DEVICE_STATUS;
+        if (outcome == Outcome::Quit) break;
+    }
+    return status;
+}
+
 } // namespace
 
 int run(const Options& options) {
     korv_init();
-    int status = 0;
-    {
-        Session session{options, {}, MessageLog(options.verbosity), {}};
-        korv_set_parent_wnd(session.notifications.window());
-        if (!configure(session)) {
-            korv_term();
-            return 1;
-        }
-        for (const std::string& file : options.files) {
-            const Outcome outcome = options.info ? describe_file(session, file) : play_file(session, file);
-            if (outcome == Outcome::Failed) status = 1;
-            if (outcome == Outcome::NoDevice) status = NO_DEVICE_STATUS;
-            if (outcome == Outcome::Quit || outcome == Outcome::NoDevice) break;
-        }
-        korv_set_parent_wnd(nullptr);
-    }
+    Session session{options, {}, MessageLog(options.verbosity), {}};
+    korv_set_parent_wnd(session.notifications.window());
+    const int status = configure(session) ? play_all(session) : 1;
+    // The player thread posts its last notification after the engine is
+    // idle: only once korv_term has waited for it may the queue go.
     korv_term();
+    korv_set_parent_wnd(nullptr);
     return status;
 }
 
