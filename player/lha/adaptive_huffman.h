@@ -23,8 +23,8 @@ public:
     AdaptiveHuffman(BitReader& in, Positions positions);
 
     unsigned symbol();
-    // `decoded` counts the bytes decoded so far, the current match included:
-    // the growing position code follows it.
+    // `decoded` counts the bytes decoded before the current match: the
+    // growing position code follows it, as real "-lh2-" encoders do.
     unsigned position(uint64_t decoded, unsigned index);
 
 private:

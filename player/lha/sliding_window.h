@@ -46,8 +46,10 @@ DecodeResult run_output_loop(Source& source, uint8_t* window, unsigned size, uin
             continue;
         }
         unsigned length = s - Source::MATCH_BASE;
-        decoded += length;
+        // The count handed on excludes this match, as "-lh2-" encoders
+        // count when they grow their position code.
         unsigned from = (index - source.position(decoded, index) - 1) & mask;
+        decoded += length;
         for (; length > 0; --length) {
             window[index] = window[from];
             from = (from + 1) & mask;
