@@ -79,8 +79,8 @@ TEST_P(FixtureArchive, ListsAndDecodesAsItsManifestSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Manifest, FixtureArchive, testing::ValuesIn(archive_indexes()),
-                         [](const testing::TestParamInfo<std::size_t>& info) {
-                             std::string name = archive_entry(info.param)["file"].str();
+                         [](const testing::TestParamInfo<std::size_t>& param) {
+                             std::string name = archive_entry(param.param)["file"].str();
                              std::replace_if(name.begin(), name.end(),
                                              [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
                              return name;

@@ -76,7 +76,7 @@ TEST_F(Headers, LevelZeroSizeByteAbove253IsRejected) {
 }
 
 TEST_F(Headers, LevelTwoHeaderCrcIsChecked) {
-    for (const auto [crc, accepted] : {std::pair{LzhMember::HeaderCrc::right, true},
+    for (const auto& [crc, accepted] : {std::pair{LzhMember::HeaderCrc::right, true},
                                        std::pair{LzhMember::HeaderCrc::none, true},
                                        std::pair{LzhMember::HeaderCrc::wrong, false}}) {
         LzhMember member = stored(2, "song.mid");

@@ -1,6 +1,6 @@
 // The shared body of the decoder fuzz targets. An input is one byte that
-// picks the method, three bytes of unpacked size (little-endian, at most
-// 16 MiB) and the packed data.
+// picks the method, three bytes of unpacked size (little-endian, taken
+// below 1 MiB so that runs stay quick) and the packed data.
 #pragma once
 
 #include <cstddef>
