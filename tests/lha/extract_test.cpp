@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -25,8 +26,17 @@ protected:
         fs::create_directories(outside_);
     }
 
-    // Builds an archive of one stored member named `name` and extracts it
-    // through the export; returns Extract's result.
+    // Writes an archive of `member`, kept open in archive_; returns the
+    // member's record.
+    LzhHeaderInfo archive_of(const LzhMember& member) {
+        archive_ = std::make_unique<test::ArchiveFile>(folder_.write("archive.lzh", lzh_member(member)));
+        LzhHeaderInfo info{};
+        EXPECT_EQ(FindFirstFileFromArchive(archive_->get(), &info, nullptr, 0, nullptr), 1);
+        return info;
+    }
+
+    // Extracts one stored member named `name` through the export; returns
+    // Extract's result.
     int extract(const std::string& name, const std::string& content = "song",
                 uint8_t attribute = 0x20, uint32_t stamp = 0) {
         LzhMember member;
@@ -34,10 +44,8 @@ protected:
         member.packed = content;
         member.attribute = attribute;
         member.stamp = stamp;
-        const test::ArchiveFile archive(folder_.write("archive.lzh", lzh_member(member)));
-        LzhHeaderInfo info{};
-        if (!FindFirstFileFromArchive(archive.get(), &info, nullptr, 0, nullptr)) return -1;
-        return Extract(archive.get(), info.headerOffset, info.fileName,
+        const LzhHeaderInfo info = archive_of(member);
+        return Extract(archive_->get(), info.headerOffset, info.fileName,
                        destination_.u16string().c_str());
     }
 
@@ -54,6 +62,7 @@ protected:
     test::TempDir folder_;
     fs::path destination_;
     fs::path outside_;
+    std::unique_ptr<test::ArchiveFile> archive_;
 };
 
 TEST_F(Extraction, OneMissingFolderLevelIsCreatedTwoAreNot) {
@@ -134,10 +143,8 @@ TEST_F(Extraction, FolderEntryMakesOnlyTheFolder) {
     LzhMember member;
     member.method = "-lhd-";
     member.name = "midi\\";
-    const test::ArchiveFile archive(folder_.write("archive.lzh", lzh_member(member)));
-    LzhHeaderInfo info{};
-    ASSERT_EQ(FindFirstFileFromArchive(archive.get(), &info, nullptr, 0, nullptr), 1);
-    EXPECT_EQ(lha::extract_to_folder(archive.get(), info, destination_.u16string(),
+    const LzhHeaderInfo info = archive_of(member);
+    EXPECT_EQ(lha::extract_to_folder(archive_->get(), info, destination_.u16string(),
                                      lha::FolderCreation::last_level),
               lha::ExtractStatus::folder_made);
     EXPECT_TRUE(fs::is_directory(destination_ / "midi"));
@@ -148,10 +155,8 @@ TEST_F(Extraction, UnknownMethodLeavesAnEmptyFile) {
     member.method = "-lh9-";
     member.name = "odd.bin";
     member.packed = "packed";
-    const test::ArchiveFile archive(folder_.write("archive.lzh", lzh_member(member)));
-    LzhHeaderInfo info{};
-    ASSERT_EQ(FindFirstFileFromArchive(archive.get(), &info, nullptr, 0, nullptr), 1);
-    EXPECT_EQ(Extract(archive.get(), 0, info.fileName, destination_.u16string().c_str()), 1);
+    const LzhHeaderInfo info = archive_of(member);
+    EXPECT_EQ(Extract(archive_->get(), 0, info.fileName, destination_.u16string().c_str()), 1);
     EXPECT_TRUE(fs::exists(destination_ / "odd.bin"));
     EXPECT_EQ(fs::file_size(destination_ / "odd.bin"), 0u);
 }
@@ -160,10 +165,8 @@ TEST_F(Extraction, EveryLevelPolicyMakesAllFolders) {
     LzhMember member;
     member.name = "a\\b\\c\\song.mid";
     member.packed = "deep";
-    const test::ArchiveFile archive(folder_.write("archive.lzh", lzh_member(member)));
-    LzhHeaderInfo info{};
-    ASSERT_EQ(FindFirstFileFromArchive(archive.get(), &info, nullptr, 0, nullptr), 1);
-    EXPECT_EQ(lha::extract_to_folder(archive.get(), info, destination_.u16string(),
+    const LzhHeaderInfo info = archive_of(member);
+    EXPECT_EQ(lha::extract_to_folder(archive_->get(), info, destination_.u16string(),
                                      lha::FolderCreation::every_level),
               lha::ExtractStatus::written);
     EXPECT_EQ(test::read_file(destination_ / "a" / "b" / "c" / "song.mid"), "deep");
