@@ -49,21 +49,20 @@ std::u16string member_name(const LzhHeaderInfo& info) {
     return std::u16string(info.fileName, platform::utf16_length(info.fileName, 260));
 }
 
-// A name or method for the terminal: control characters, which an archive
-// could use to rewrite the screen, are shown as '?'.
-std::string printable(std::string text) {
-    std::replace_if(text.begin(), text.end(), [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b < 0x20 || b == 0x7F;
-    }, '?');
-    return text;
+// A name for the terminal: control characters (C0, DEL and C1), which an
+// archive could use to rewrite the screen, are shown as '?'.
+std::string printable(std::u16string text) {
+    std::replace_if(text.begin(), text.end(), [](char16_t c) {
+        return c < 0x20 || (c >= 0x7F && c < 0xA0);
+    }, u'?');
+    return platform::utf16_to_utf8(text);
 }
 
-std::string shown_name(const LzhHeaderInfo& info) {
-    return printable(platform::utf16_to_utf8(member_name(info)));
-}
+std::string shown_name(const LzhHeaderInfo& info) { return printable(member_name(info)); }
 
-std::string shown_method(const LzhHeaderInfo& info) { return printable(info.method); }
+std::string shown_method(const LzhHeaderInfo& info) {
+    return printable(platform::legacy_text_to_utf16(info.method));
+}
 
 std::string shown_time(uint64_t file_time) {
     if (file_time == 0) return "-";
@@ -197,7 +196,7 @@ int print(std::FILE* archive, const Options& options) {
     if (!found) return 1;
     if (!matched) {
         std::fprintf(stderr, "lzh: %s: no member %s\n", options.archive.c_str(),
-                     printable(options.member).c_str());
+                     printable(platform::utf8_to_utf16(options.member)).c_str());
         return 1;
     }
     if (!lha::is_known_method(match.method)) {
