@@ -19,7 +19,8 @@ enum class DecodeResult {
 
 // `Source` gives symbols (below 256 a literal, else a match of
 // s - Source::MATCH_BASE bytes) and, after a match symbol, its distance back
-// from the current index. `size` is a power of two. The sink receives
+// from the current index: position(bytes decoded before the match, current
+// index). `size` is a power of two. The sink receives
 // exactly `unpacked` bytes: a corrupt last match that runs past the end is
 // not delivered beyond it.
 template <class Source>
@@ -46,8 +47,8 @@ DecodeResult run_output_loop(Source& source, uint8_t* window, unsigned size, uin
             continue;
         }
         unsigned length = s - Source::MATCH_BASE;
-        // The count handed on excludes this match, as "-lh2-" encoders
-        // count when they grow their position code.
+        // The count excludes this match, as "-lh2-" encoders count when
+        // they grow their position code.
         unsigned from = (index - source.position(decoded, index) - 1) & mask;
         decoded += length;
         for (; length > 0; --length) {
