@@ -150,4 +150,16 @@ void voice_release(VoiceState& voice) {
     control.report_note(voice_number(voice));
 }
 
+void voice_start_envelope(VoiceState& voice) {
+    if (has_envelope(voice)) {
+        voice.env_stage = 0;
+        voice.env_level = 0;
+        voice.ctl_countdown = 0;
+        voice_next_stage(voice);
+    } else {
+        voice.env_step = 0;
+    }
+    voice_apply_levels(voice);
+}
+
 } // namespace korv

@@ -33,4 +33,8 @@ bool voice_control_update(VoiceState& voice);
 // Starts the release of a voice whose key was let go.
 void voice_release(VoiceState& voice);
 
+// Starts the envelope (when the sample has one) of a voice that has just
+// begun its note, and sets its first levels.
+void voice_start_envelope(VoiceState& voice);
+
 } // namespace korv

@@ -288,15 +288,7 @@ void voice_begin(const SongEvent& event, VoiceState& voice) {
     voice.pan = cs.pan != -1 ? cs.pan : wave.pan;
     voice_update_pitch(voice);
     voice_compute_gain(voice);
-    if (wave.mode_bits & MODE_ENVELOPE) {
-        voice.env_stage = 0;
-        voice.env_level = 0;
-        voice.ctl_countdown = 0;
-        voice_next_stage(voice);
-    } else {
-        voice.env_step = 0;
-    }
-    voice_apply_levels(voice);
+    voice_start_envelope(voice);
     control.report_note(voice_number(voice));
 }
 

@@ -54,15 +54,7 @@ VoiceState& start_voice(int number, const PatchSample& sample, int32_t pitch) {
     voice.pan = sample.pan;
     voice_update_pitch(voice);
     voice_compute_gain(voice);
-    if ((sample.mode_bits & MODE_ENVELOPE) != 0) {
-        voice.env_stage = 0;
-        voice.env_level = 0;
-        voice.ctl_countdown = 0;
-        voice_next_stage(voice);
-    } else {
-        voice.env_step = 0;
-    }
-    voice_apply_levels(voice);
+    voice_start_envelope(voice);
     return voice;
 }
 
