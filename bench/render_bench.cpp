@@ -1,19 +1,24 @@
-// render_block with 32 sounding voices at 44100 Hz, for each kernel (output
-// layout and pan mode, with and without control updates) and each
-// resampling walk. Items are voice-samples: 32 voices times 4096 frames a
+// render_block with 32 sounding voices at 44100 Hz: of freepats instruments,
+// and for each kernel (output layout and pan mode, with and without control
+// updates) and each resampling walk. Items are voice-samples: 32 voices times 4096 frames a
 // block.
+#include "core/config_file.h"
 #include "core/output_driver.h"
 #include "core/records.h"
 #include "core/settings.h"
 #include "core/tables.h"
+#include "instruments/banks.h"
 #include "synth/envelope.h"
 #include "synth/mix.h"
+#include "synth/play_loop.h"
 #include "synth/play_state.h"
 #include "synth/resample.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 
 using namespace korv;
@@ -90,7 +95,54 @@ void render(benchmark::State& state, Scenario scenario) {
     state.SetLabel("items: voice-samples");
 }
 
+constexpr char FREEPATS[] = "/etc/timidity/freepats.cfg";
+
+// Sixteen freepats programs on sixteen channels, two keys held on each: the
+// notes of a real song, envelopes and all. A note whose sample has run out
+// is struck again, so that 32 voices keep sounding.
+void render_freepats(benchmark::State& state) {
+    if (!std::filesystem::exists(FREEPATS)) {
+        state.SkipWithError("freepats is not installed");
+        return;
+    }
+    set_output_rate(44100);
+    output_driver.encoding = OUT_SIGNED | OUT_16BIT;
+    settings.voices = VOICES;
+    settings.drum_channel_mask = 0;
+    parse_config_file(FREEPATS);
+    std::vector<SongEvent> notes;
+    for (uint8_t channel = 0; channel < 16; ++channel) {
+        const auto program = static_cast<uint8_t>(channel * 5);
+        (*tone_banks[0])[program].instrument = WANTED_INSTRUMENT;
+        notes.push_back({0, channel, ProgramChange, program, 0});
+        for (uint8_t key : {uint8_t(55 + channel), uint8_t(62 + channel)}) notes.push_back({0, channel, NoteOn, key, 100});
+    }
+    banks_load_wanted();
+    SongEvent end{0, 0, EndOfSong, 0, 0};
+    play_state.event_list = play_state.event_cursor = &end;
+    seek_to(0);
+    master_gain_update();
+    for (const SongEvent& note : notes) dispatch_event(note);
+    for (auto _ : state) {
+        for (const SongEvent& note : notes)
+            if (note.kind == NoteOn && std::none_of(voices.begin(), voices.begin() + VOICES, [&](const VoiceState& v) {
+                    return v.status == Sounding && v.channel == note.channel && v.note == note.a;
+                }))
+                dispatch_event(note);
+        play_state.mix_write_pos = mix_buffer.data();
+        render_block(BLOCK_FRAMES);
+        benchmark::DoNotOptimize(mix_buffer.data());
+    }
+    state.SetItemsProcessed(state.iterations() * VOICES * BLOCK_FRAMES);
+    state.SetLabel("items: voice-samples");
+    banks_release_all();
+    settings.drum_channel_mask = 1u << DRUM_CHANNEL;
+}
+
 } // namespace
+
+// Real instruments: freepats patches with their envelopes.
+BENCHMARK(render_freepats);
 
 // Kernels, on the forward-loop walk.
 BENCHMARK_CAPTURE(render, spread_plain, Scenario{false, 40, false, false, 0});
