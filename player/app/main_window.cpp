@@ -48,7 +48,12 @@ MainWindow::MainWindow(PlayerApp& app, const QString& commandLinePath, std::uniq
     updateListCommands();
 }
 
-MainWindow::~MainWindow() { engine_window::detach(); }
+MainWindow::~MainWindow() {
+    engine_window::detach();
+    // The list outlives the members its signals reach; silence it first.
+    list_->model()->disconnect(this);
+    list_->selectionModel()->disconnect(this);
+}
 
 void MainWindow::buildWidgets() {
     commands_ = std::make_unique<CommandStates>(this, [this](int id) { command(id); });
