@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -62,13 +63,13 @@ int32_t korv_get_configuration(EngineConfig* config) noexcept {
     config->Volume = stub.volume;
     return 1;
 }
-void korv_play(const char16_t*) noexcept {
+void korv_play(const char16_t* path) noexcept {
     if (stub.status == 2) post(NOTIFY_PLAYING);
     stub.status = 1;
-    stub.total = 30;
+    stub.total = std::u16string_view(path).find(u"long") != std::u16string_view::npos ? 120 : 5;
     stub.current = 0;
     post(NOTIFY_FILE_LOADING);
-    post(NOTIFY_TOTAL_TIME, 30);
+    post(NOTIFY_TOTAL_TIME, static_cast<uintptr_t>(stub.total));
     post(NOTIFY_INSTRUMENTS_LOADING);
     post(NOTIFY_PLAYING);
 }

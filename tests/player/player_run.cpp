@@ -83,6 +83,9 @@ bool PlayerRun::playing() const { return korv_get_status() == 1 && playPauseText
 
 bool PlayerRun::paused() const { return korv_get_status() == 2 && playPauseText() == QLatin1StringView("Unpause"); }
 
-bool PlayerRun::stopped() const { return korv_get_status() == 0 && playPauseText() != QLatin1StringView("Pause"); }
+bool PlayerRun::stopped() const {
+    const QAction* playPause = window->commands().action(ID_PLAY_PAUSE);
+    return korv_get_status() == 0 && (playPause->text() == QLatin1StringView("Play") || !playPause->isEnabled());
+}
 
 int PlayerRun::current() const { return window->playlist().current; }
