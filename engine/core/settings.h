@@ -35,7 +35,7 @@ void set_output_rate(int32_t rate);
 
 // Sets the polyphony, limited to 1..MAX_VOICES so the voice table is never
 // indexed beyond its entries.
-void set_polyphony(int32_t voices);
+void set_polyphony(int32_t count);
 
 inline bool is_drum_channel(int channel) { return (settings.drum_channel_mask >> channel) & 1u; }
 

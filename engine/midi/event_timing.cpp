@@ -20,39 +20,35 @@ void mark_wanted(PatchSlot& slot) {
     if (slot.instrument == nullptr) slot.instrument = WANTED_INSTRUMENT;
 }
 
+// Makes bank `node.a` of `banks` the channel's `current` one, an undefined
+// bank becoming 0; false when that changes nothing (the event is dropped).
+bool select_bank(EventNode& node, const std::array<PatchBank*, 128>& banks, int& current, const char* what) {
+    if (banks[node.a] == nullptr) {
+        control.message(Warning, 1, "%s %d is undefined", what, node.a);
+        node.a = 0;
+    }
+    if (node.a == current) return false;
+    current = node.a;
+    return true;
+}
+
 // Decides whether the node is kept, updating the channel's grooming state;
 // the node's value may be replaced (undefined banks become 0).
 bool retain(EventNode& node, ChannelGrooming& channel) {
+    if (node.kind == Tempo) return false; // its channel byte holds tempo data
     const bool drum = is_drum_channel(node.channel);
     switch (node.kind) {
-    case Tempo:
-        return false;
     case NoteOn:
         if (drum) mark_wanted((*drum_sets[channel.drum_set])[node.a]);
         else mark_wanted((*tone_banks[channel.tone_bank])[channel.program]);
         return true;
     case ProgramChange:
-        if (drum) {
-            if (drum_sets[node.a] == nullptr) {
-                control.message(Warning, 1, "Drum set %d is undefined", node.a);
-                node.a = 0;
-            }
-            if (node.a == channel.drum_set) return false;
-            channel.drum_set = node.a;
-            return true;
-        }
+        if (drum) return select_bank(node, drum_sets, channel.drum_set, "Drum set");
         if (node.a == channel.program) return false;
         channel.program = node.a;
         return true;
     case ToneBank:
-        if (drum) return false;
-        if (tone_banks[node.a] == nullptr) {
-            control.message(Warning, 1, "Tone bank %d is undefined", node.a);
-            node.a = 0;
-        }
-        if (node.a == channel.tone_bank) return false;
-        channel.tone_bank = node.a;
-        return true;
+        return !drum && select_bank(node, tone_banks, channel.tone_bank, "Tone bank");
     default:
         return true;
     }
@@ -85,6 +81,7 @@ Song convert_events(const MidiFile& midi) {
     for (EventNode* node = midi.events.head(); node != nullptr; node = node->next) {
         control.message(Info, 4, "%6d: ch %2d: event %d (%d,%d)", node->time, node->channel + 1,
                         node->kind, node->a, node->b);
+        // A tempo node's channel byte is tempo data; the mask keeps the index in range.
         const bool retained = retain(*node, grooming[node->channel & 15]);
         if (node->kind == NoteOn && first_note == Waiting) first_note = FirstNote;
         const int64_t delta = int64_t{node->time} - previous_tick;

@@ -1,0 +1,111 @@
+// render_block with 32 sounding voices at 44100 Hz, for each kernel (output
+// layout and pan mode, with and without control updates) and each
+// resampling walk. Items are voice-samples: 32 voices times 4096 frames a
+// block.
+#include "core/output_driver.h"
+#include "core/records.h"
+#include "core/settings.h"
+#include "core/tables.h"
+#include "synth/envelope.h"
+#include "synth/mix.h"
+#include "synth/play_state.h"
+#include "synth/resample.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+
+using namespace korv;
+
+namespace {
+
+constexpr int VOICES = 32;
+constexpr int32_t FRAMES = 8000;
+
+struct Scenario {
+    bool mono;
+    int32_t pan;           // 64 centre, 0 left, 127 right, else spread
+    bool tremolo;          // needs control updates
+    bool pingpong;
+    int32_t vib_period;    // 0: no vibrato
+};
+
+// Two seconds' worth of a harmonic tone at 44100 Hz (root 440 Hz), looped
+// over its second half.
+PatchSample make_sample(const Scenario& scenario) {
+    PatchSample sample;
+    sample.pcm = SampleFrames(FRAMES);
+    for (int32_t i = 0; i < FRAMES; ++i) {
+        const double phase = 2.0 * std::numbers::pi * 440.0 * i / 44100.0;
+        sample.pcm.data()[i] = static_cast<int16_t>(20000.0 * std::sin(phase) + 6000.0 * std::sin(3.0 * phase));
+    }
+    sample.length = FRAMES << 12;
+    sample.loop_from = (FRAMES / 2) << 12;
+    sample.loop_to = (FRAMES - 1) << 12;
+    sample.rate_hz = 44100;
+    sample.key_root = 440000;
+    sample.mode_bits = MODE_16BIT | MODE_LOOPING | MODE_SUSTAIN | (scenario.pingpong ? MODE_PINGPONG : 0);
+    sample.pan = static_cast<uint8_t>(scenario.pan);
+    if (scenario.tremolo) {
+        sample.trem_phase_step = 140;
+        sample.trem_depth = 100;
+    }
+    sample.vib_period = scenario.vib_period;
+    sample.vib_depth = 60;
+    return sample;
+}
+
+// 32 notes a semitone apart from C3, all key down.
+void start_voices(const PatchSample& sample) {
+    for (int number = 0; number < VOICES; ++number) {
+        VoiceState& voice = voices[static_cast<std::size_t>(number)];
+        voice = VoiceState{};
+        voice.status = Sounding;
+        voice.velocity = 100;
+        voice.wave = &sample;
+        voice.base_pitch = NOTE_FREQUENCY[static_cast<std::size_t>(48 + number)];
+        voice.trem_phase_step = sample.trem_phase_step;
+        voice.vib_period = sample.vib_period;
+        voice.pan = sample.pan;
+        voice_update_pitch(voice);
+        voice_compute_gain(voice);
+        voice_apply_levels(voice);
+    }
+}
+
+void render(benchmark::State& state, Scenario scenario) {
+    set_output_rate(44100);
+    output_driver.encoding = OUT_SIGNED | OUT_16BIT | (scenario.mono ? OUT_MONO : 0);
+    settings.voices = VOICES;
+    master_gain_update();
+    const PatchSample sample = make_sample(scenario);
+    start_voices(sample);
+    for (auto _ : state) {
+        play_state.mix_write_pos = mix_buffer.data();
+        render_block(BLOCK_FRAMES);
+        benchmark::DoNotOptimize(mix_buffer.data());
+    }
+    state.SetItemsProcessed(state.iterations() * VOICES * BLOCK_FRAMES);
+    state.SetLabel("items: voice-samples");
+}
+
+} // namespace
+
+// Kernels, on the forward-loop walk.
+BENCHMARK_CAPTURE(render, spread_plain, Scenario{false, 40, false, false, 0});
+BENCHMARK_CAPTURE(render, spread_updating, Scenario{false, 40, true, false, 0});
+BENCHMARK_CAPTURE(render, centre_plain, Scenario{false, 64, false, false, 0});
+BENCHMARK_CAPTURE(render, centre_updating, Scenario{false, 64, true, false, 0});
+BENCHMARK_CAPTURE(render, left_plain, Scenario{false, 0, false, false, 0});
+BENCHMARK_CAPTURE(render, left_updating, Scenario{false, 0, true, false, 0});
+BENCHMARK_CAPTURE(render, right_plain, Scenario{false, 127, false, false, 0});
+BENCHMARK_CAPTURE(render, right_updating, Scenario{false, 127, true, false, 0});
+BENCHMARK_CAPTURE(render, mono_plain, Scenario{true, 40, false, false, 0});
+BENCHMARK_CAPTURE(render, mono_updating, Scenario{true, 40, true, false, 0});
+// Walks, with the spread kernel.
+BENCHMARK_CAPTURE(render, pingpong, Scenario{false, 40, false, true, 0});
+BENCHMARK_CAPTURE(render, forward_vibrato, Scenario{false, 40, false, false, 44});
+BENCHMARK_CAPTURE(render, pingpong_vibrato, Scenario{false, 40, false, true, 44});
+
+BENCHMARK_MAIN();

@@ -1,0 +1,41 @@
+#include "midi_test_support.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace test {
+namespace {
+
+template <typename Read> auto read_memory(const std::string& bytes, Read read) {
+    std::FILE* file = std::tmpfile();
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::rewind(file);
+    std::strcpy(korv::current_filename, "test.mid");
+    auto result = read(file);
+    std::fclose(file);
+    return result;
+}
+
+} // namespace
+
+std::optional<std::vector<Node>> read_nodes(const std::string& bytes) {
+    auto midi = read_memory(bytes, korv::read_midi_file);
+    if (!midi) return std::nullopt;
+    std::vector<Node> nodes;
+    for (const korv::EventNode* n = midi->events.head(); n != nullptr; n = n->next)
+        nodes.push_back({n->time, n->channel, n->kind, n->a, n->b});
+    return nodes;
+}
+
+std::optional<korv::Song> read_song_bytes(const std::string& bytes) { return read_memory(bytes, korv::read_song); }
+
+std::vector<Node> song_events(const korv::Song& song) {
+    std::vector<Node> events;
+    for (int32_t i = 0; i < song.event_count; ++i) {
+        const korv::SongEvent& e = song.events[i];
+        events.push_back({e.time, e.channel, e.kind, e.a, e.b});
+    }
+    return events;
+}
+
+} // namespace test

@@ -1,0 +1,24 @@
+// Reading generated MIDI bytes through the engine's reader.
+#pragma once
+
+#include "midi/event_timing.h"
+#include "midi/smf_reader.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace test {
+
+struct Node {
+    int32_t time;
+    int channel, kind, a, b;
+    bool operator==(const Node&) const = default;
+};
+
+// The reader's list for `bytes`, placeholder included; none when it fails.
+std::optional<std::vector<Node>> read_nodes(const std::string& bytes);
+std::optional<korv::Song> read_song_bytes(const std::string& bytes);
+std::vector<Node> song_events(const korv::Song& song);
+
+} // namespace test
