@@ -1,7 +1,6 @@
 #include "app/seven_segment.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include <array>
 #include <cmath>
@@ -13,44 +12,25 @@ namespace {
 constexpr QColor LIT{255, 255, 255};
 constexpr QColor UNLIT{64, 64, 64};
 
-// Segments a to g: top, upper right, lower right, bottom, lower left, upper
-// left, middle. Each is a bevelled bar 2 pixels thick between two points.
-struct Segment {
-    QPointF from, to;
-};
-
-constexpr std::array<Segment, 7> SEGMENTS{{
-    {{1, 1}, {7, 1}},     // a
-    {{7, 1}, {7, 7.5}},   // b
-    {{7, 7.5}, {7, 14}},  // c
-    {{1, 14}, {7, 14}},   // d
-    {{1, 7.5}, {1, 14}},  // e
-    {{1, 1}, {1, 7.5}},   // f
-    {{1, 7.5}, {7, 7.5}}, // g
+// Segments a to g (top, upper right, lower right, bottom, lower left, upper
+// left, middle) as bars 2 pixels thick on the pixel grid, so they are crisp
+// at every whole scale; the corners stay open as on a real display.
+constexpr std::array<QRectF, 7> SEGMENTS{{
+    {2, 0, 4, 2},  // a
+    {6, 2, 2, 4},  // b
+    {6, 8, 2, 5},  // c
+    {2, 13, 4, 2}, // d
+    {0, 8, 2, 5},  // e
+    {0, 2, 2, 4},  // f
+    {2, 6, 4, 2},  // g
 }};
 
 // Lit segments of each digit, bit 0 = a ... bit 6 = g.
 constexpr std::array<int, 10> LIT_SEGMENTS{0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
 
-QPainterPath bar(const Segment& s) {
-    constexpr qreal HALF = 1.0, GAP = 0.5;
-    QPainterPath path;
-    if (s.from.y() == s.to.y()) {
-        const qreal y = s.from.y(), left = s.from.x() + GAP, right = s.to.x() - GAP;
-        path.addPolygon(QPolygonF({{left, y}, {left + HALF, y - HALF}, {right - HALF, y - HALF}, {right, y},
-                                   {right - HALF, y + HALF}, {left + HALF, y + HALF}}));
-    } else {
-        const qreal x = s.from.x(), top = s.from.y() + GAP, bottom = s.to.y() - GAP;
-        path.addPolygon(QPolygonF({{x, top}, {x + HALF, top + HALF}, {x + HALF, bottom - HALF}, {x, bottom},
-                                   {x - HALF, bottom - HALF}, {x - HALF, top + HALF}}));
-    }
-    path.closeSubpath();
-    return path;
-}
-
 void drawDigit(QPainter& painter, int digit) {
     for (std::size_t i = 0; i < SEGMENTS.size(); ++i)
-        painter.fillPath(bar(SEGMENTS[i]), (LIT_SEGMENTS[digit] >> i) & 1 ? LIT : UNLIT);
+        painter.fillRect(SEGMENTS[i], (LIT_SEGMENTS[digit] >> i) & 1 ? LIT : UNLIT);
 }
 
 void drawColon(QPainter& painter) {
@@ -63,7 +43,6 @@ QPixmap render(int index, qreal ratio) {
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
     if (index == COLON)
         drawColon(painter);
     else
