@@ -19,11 +19,7 @@
 namespace {
 
 // Three short songs, the first current.
-void openThree(PlayerRun& run) {
-    run.start();
-    run.open({run.song(QStringLiteral("a.mid"), "A"), run.song(QStringLiteral("b.mid"), "B"),
-              run.song(QStringLiteral("c.mid"), "C")});
-}
+void openThree(PlayerRun& run) { run.startWithSongs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}); }
 
 bool playLine(PlayerRun& run, int line) {
     run.window->list().setCurrentRow(line);

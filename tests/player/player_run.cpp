@@ -75,6 +75,13 @@ void PlayerRun::open(const QStringList& paths) {
     window->command(ID_OPEN_FILES);
 }
 
+void PlayerRun::startWithSongs(const QStringList& titles) {
+    start();
+    QStringList paths;
+    for (const QString& title : titles) paths << song(title.toLower() + QStringLiteral(".mid"), title.toStdString());
+    open(paths);
+}
+
 bool PlayerRun::waitUntil(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, WAIT_MS); }
 
 QString PlayerRun::playPauseText() const { return window->commands().action(ID_PLAY_PAUSE)->text(); }

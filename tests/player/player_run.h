@@ -48,6 +48,9 @@ public:
 
     // Adds files as "Open..." does.
     void open(const QStringList& paths);
+    // Starts the player and opens short songs, one for each title, named
+    // after it ("A" in a.mid).
+    void startWithSongs(const QStringList& titles);
     // Waits, handling the engine's notifications, until `condition` holds.
     static bool waitUntil(const std::function<bool()>& condition);
     // The song sounds and its start was shown ("Pause" offered).

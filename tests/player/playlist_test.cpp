@@ -147,9 +147,7 @@ private slots:
 
     void movingKeepsTheCurrentEntry() {
         PlayerRun run;
-        run.start();
-        run.open({run.song(QStringLiteral("a.mid"), "A"), run.song(QStringLiteral("b.mid"), "B"),
-                  run.song(QStringLiteral("c.mid"), "C")});
+        run.startWithSongs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
         QListWidget& list = run.window->list();
         list.setCurrentRow(0);
         run.window->command(ID_FILE_DOWN);
@@ -169,9 +167,7 @@ private slots:
 
     void deletingAndClearing() {
         PlayerRun run;
-        run.start();
-        run.open({run.song(QStringLiteral("a.mid"), "A"), run.song(QStringLiteral("b.mid"), "B"),
-                  run.song(QStringLiteral("c.mid"), "C")});
+        run.startWithSongs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
         QListWidget& list = run.window->list();
         run.window->command(ID_NEXT);
         run.window->command(ID_NEXT);
