@@ -52,7 +52,9 @@ void korv_init(void) noexcept {
     stub.config.SurroundRate = 50;
     stub.volume = 70;
 }
-void korv_term(void) noexcept { korv_stop(); }
+void korv_term(void) noexcept {
+    korv_stop();
+}
 int32_t korv_set_configuration(const EngineConfig* config) noexcept {
     if (stub.status != 0) return 1;
     stub.config = *config;
@@ -98,26 +100,50 @@ void korv_seek(int32_t seconds) noexcept {
     stub.current = seconds;
     post(NOTIFY_CURRENT_TIME, static_cast<uintptr_t>(stub.current));
 }
-KorvWindow* korv_set_parent_wnd(KorvWindow* window) noexcept { return stub.window = window; }
-int32_t korv_get_status(void) noexcept { return stub.status; }
-int32_t korv_get_totaltime(void) noexcept { return stub.total; }
-int32_t korv_get_currenttime(void) noexcept { return stub.current; }
-int32_t korv_get_volume(void) noexcept { return stub.volume; }
-void korv_set_volume(int32_t volume) noexcept { stub.volume = volume; }
-int32_t korv_set_output(const char16_t*) noexcept { return 0; }
+KorvWindow* korv_set_parent_wnd(KorvWindow* window) noexcept {
+    return stub.window = window;
+}
+int32_t korv_get_status(void) noexcept {
+    return stub.status;
+}
+int32_t korv_get_totaltime(void) noexcept {
+    return stub.total;
+}
+int32_t korv_get_currenttime(void) noexcept {
+    return stub.current;
+}
+int32_t korv_get_volume(void) noexcept {
+    return stub.volume;
+}
+void korv_set_volume(int32_t volume) noexcept {
+    stub.volume = volume;
+}
+int32_t korv_set_output(const char16_t*) noexcept {
+    return 0;
+}
 
-int CheckArchive(const char16_t*) { return 0; }
-int FindFirstFileFromArchive(void*, _tagLzhHeaderInfo*, unsigned char*, unsigned long, unsigned long*) {
+int CheckArchive(const char16_t*) {
     return 0;
 }
-int FindNextFileFromArchive(void*, _tagLzhHeaderInfo*, unsigned char*, unsigned long, unsigned long*) {
+int FindFirstFileFromArchive(void*, _tagLzhHeaderInfo*, unsigned char*, unsigned long,
+                             unsigned long*) {
     return 0;
 }
-int Extract(void*, unsigned long, const char16_t*, const char16_t*) { return 0; }
+int FindNextFileFromArchive(void*, _tagLzhHeaderInfo*, unsigned char*, unsigned long,
+                            unsigned long*) {
+    return 0;
+}
+int Extract(void*, unsigned long, const char16_t*, const char16_t*) {
+    return 0;
+}
 
 } // extern "C"
 
 namespace platform {
-uint32_t wave_out_get_volume() { return stub.waveVolume; }
-void wave_out_set_volume(uint32_t volume) { stub.waveVolume = volume; }
+uint32_t wave_out_get_volume() {
+    return stub.waveVolume;
+}
+void wave_out_set_volume(uint32_t volume) {
+    stub.waveVolume = volume;
+}
 } // namespace platform

@@ -25,10 +25,13 @@ ArchiveFile open(const QString& path) {
     return ArchiveFile(std::fopen(QFile::encodeName(path).constData(), "rb"), &std::fclose);
 }
 
-const char16_t* utf16(const QString& text) { return reinterpret_cast<const char16_t*>(text.utf16()); }
+const char16_t* utf16(const QString& text) {
+    return reinterpret_cast<const char16_t*>(text.utf16());
+}
 
 QString text(const char16_t* units, std::size_t capacity) {
-    return QString::fromUtf16(units, static_cast<qsizetype>(platform::utf16_length(units, capacity)));
+    return QString::fromUtf16(units,
+                              static_cast<qsizetype>(platform::utf16_length(units, capacity)));
 }
 
 // A member found by the reader, with the first bytes of its data.
@@ -42,18 +45,21 @@ struct Probe {
     MidiMember member() const {
         char16_t title[TITLE_UNITS];
         korv_get_mid_info_from_buff(bytes.data(), static_cast<int32_t>(count), title, nullptr);
-        return {text(header.fileName, std::size(header.fileName)), header.headerOffset, text(title, TITLE_UNITS)};
+        return {text(header.fileName, std::size(header.fileName)), header.headerOffset,
+                text(title, TITLE_UNITS)};
     }
 };
 
 bool findFirst(FILE* file, Probe& probe) {
     probe.count = 0;
-    return FindFirstFileFromArchive(file, &probe.header, probe.bytes.data(), PROBE_BYTES, &probe.count) != 0;
+    return FindFirstFileFromArchive(file, &probe.header, probe.bytes.data(), PROBE_BYTES,
+                                    &probe.count) != 0;
 }
 
 bool findNext(FILE* file, Probe& probe) {
     probe.count = 0;
-    return FindNextFileFromArchive(file, &probe.header, probe.bytes.data(), PROBE_BYTES, &probe.count) != 0;
+    return FindNextFileFromArchive(file, &probe.header, probe.bytes.data(), PROBE_BYTES,
+                                   &probe.count) != 0;
 }
 
 // Positions the file at the header that follows the member just found. The
@@ -66,7 +72,9 @@ bool seekPastMember(FILE* file, const _tagLzhHeaderInfo& header) {
 
 } // namespace
 
-bool IsArchive(const QString& path) { return CheckArchive(utf16(path)) != 0; }
+bool IsArchive(const QString& path) {
+    return CheckArchive(utf16(path)) != 0;
+}
 
 std::vector<MidiMember> ListMidiMembers(const QString& archivePath) {
     std::vector<MidiMember> members;
@@ -81,7 +89,8 @@ std::vector<MidiMember> ListMidiMembers(const QString& archivePath) {
     return members;
 }
 
-std::optional<MidiMember> FindMidiMember(const QString& archivePath, uint32_t offset, const QString& name) {
+std::optional<MidiMember> FindMidiMember(const QString& archivePath, uint32_t offset,
+                                         const QString& name) {
     if (!IsArchive(archivePath)) return std::nullopt;
     const ArchiveFile file = open(archivePath);
     if (!file || fseeko(file.get(), static_cast<off_t>(offset), SEEK_SET) != 0) return std::nullopt;
@@ -92,7 +101,8 @@ std::optional<MidiMember> FindMidiMember(const QString& archivePath, uint32_t of
     return member;
 }
 
-void Extract(const QString& archivePath, uint32_t offset, const QString& name, const QString& folder) {
+void Extract(const QString& archivePath, uint32_t offset, const QString& name,
+             const QString& folder) {
     const ArchiveFile file = open(archivePath);
     if (file) ::Extract(file.get(), offset, utf16(name), utf16(folder));
 }

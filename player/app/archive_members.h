@@ -25,9 +25,11 @@ std::vector<MidiMember> ListMidiMembers(const QString& archivePath);
 
 // The MIDI member whose header is found at (or scanning on from) `offset`,
 // if it still has the name `name` (compared exactly).
-std::optional<MidiMember> FindMidiMember(const QString& archivePath, uint32_t offset, const QString& name);
+std::optional<MidiMember> FindMidiMember(const QString& archivePath, uint32_t offset,
+                                         const QString& name);
 
 // Extracts a member into `folder` as folder/name; failures are silent.
-void Extract(const QString& archivePath, uint32_t offset, const QString& name, const QString& folder);
+void Extract(const QString& archivePath, uint32_t offset, const QString& name,
+             const QString& folder);
 
 } // namespace archive

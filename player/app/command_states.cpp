@@ -46,11 +46,11 @@ struct Look {
 };
 
 constexpr Look PICTURES[] = {
-    {ID_OPEN_FILES, Picture::AddFiles},   {ID_FILE_DELETE, Picture::Delete},
-    {ID_FILE_UP, Picture::MoveUp},        {ID_FILE_DOWN, Picture::MoveDown},
-    {ID_INFORMATION, Picture::Information}, {ID_DIRECTORY_SELECT, Picture::AddFolder},
-    {ID_PLAY_PAUSE, Picture::Play},       {ID_STOP, Picture::Stop},
-    {ID_PREVIOUS, Picture::Previous},     {ID_REWIND, Picture::Rewind},
+    {ID_OPEN_FILES, Picture::AddFiles},      {ID_FILE_DELETE, Picture::Delete},
+    {ID_FILE_UP, Picture::MoveUp},           {ID_FILE_DOWN, Picture::MoveDown},
+    {ID_INFORMATION, Picture::Information},  {ID_DIRECTORY_SELECT, Picture::AddFolder},
+    {ID_PLAY_PAUSE, Picture::Play},          {ID_STOP, Picture::Stop},
+    {ID_PREVIOUS, Picture::Previous},        {ID_REWIND, Picture::Rewind},
     {ID_FAST_FORWARD, Picture::FastForward}, {ID_NEXT, Picture::Next},
     {ID_REPEAT_CYCLE, Picture::RepeatNone},
 };
@@ -76,11 +76,14 @@ CommandStates::CommandStates(QObject* owner, const std::function<void(int)>& dis
     for (const Command& command : COMMANDS) {
         auto* action = new QAction(QString::fromLatin1(command.text), owner);
         action->setCheckable(command.checkable);
-        QObject::connect(action, &QAction::triggered, owner, [dispatch, id = command.id] { dispatch(id); });
+        QObject::connect(action, &QAction::triggered, owner,
+                         [dispatch, id = command.id] { dispatch(id); });
         actions_[command.id] = action;
     }
-    for (int id : {ID_REPEAT_NONE, ID_REPEAT_ALL, ID_REPEAT_ONE}) repeatModes->addAction(actions_[id]);
-    for (const Look& look : PICTURES) actions_[look.id]->setIcon(icon(look.picture));
+    for (int id : {ID_REPEAT_NONE, ID_REPEAT_ALL, ID_REPEAT_ONE})
+        repeatModes->addAction(actions_[id]);
+    for (const Look& look : PICTURES)
+        actions_[look.id]->setIcon(icon(look.picture));
 }
 
 QAction* CommandStates::action(int id) const {
@@ -89,7 +92,8 @@ QAction* CommandStates::action(int id) const {
 }
 
 void CommandStates::enable(std::initializer_list<int> ids, bool enabled) {
-    for (int id : ids) actions_.at(id)->setEnabled(enabled);
+    for (int id : ids)
+        actions_.at(id)->setEnabled(enabled);
 }
 
 void CommandStates::showPlayPause(bool pausePicture, const QString& text) {
@@ -136,4 +140,6 @@ void CommandStates::ShowRepeat(int32_t repeat) {
     button->setText(actions_.at(shown->id)->text());
 }
 
-void CommandStates::ShowKeyCtrl(int32_t keyCtrl) { actions_.at(ID_KEY_CTRL)->setChecked(keyCtrl != 0); }
+void CommandStates::ShowKeyCtrl(int32_t keyCtrl) {
+    actions_.at(ID_KEY_CTRL)->setChecked(keyCtrl != 0);
+}

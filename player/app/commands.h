@@ -3,12 +3,12 @@
 #pragma once
 
 enum CommandId : int {
-    ID_REPEAT_CYCLE = 102,  // toolbar repeat button
+    ID_REPEAT_CYCLE = 102, // toolbar repeat button
     ID_PLAY_PAUSE_KEY = 103,
-    ID_NEXT_KEY = 104,      // Down, with KeyCtrl
-    ID_PREVIOUS_KEY = 105,  // Up, with KeyCtrl
-    ID_VOLUME_DOWN = 106,   // Left
-    ID_VOLUME_UP = 107,     // Right
+    ID_NEXT_KEY = 104,     // Down, with KeyCtrl
+    ID_PREVIOUS_KEY = 105, // Up, with KeyCtrl
+    ID_VOLUME_DOWN = 106,  // Left
+    ID_VOLUME_UP = 107,    // Right
     ID_EXIT = 40014,
     ID_OPEN_FILES = 40021,
     ID_OPEN_PLAYLIST = 40022,

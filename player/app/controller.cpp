@@ -16,7 +16,9 @@ namespace {
 
 enum EngineStatus : int32_t { Stopped = 0, Playing = 1, Paused = 2 };
 
-const char16_t* utf16(const QString& text) { return reinterpret_cast<const char16_t*>(text.utf16()); }
+const char16_t* utf16(const QString& text) {
+    return reinterpret_cast<const char16_t*>(text.utf16());
+}
 
 uint32_t steppedChannel(uint32_t level, int step) {
     return static_cast<uint32_t>(std::clamp(static_cast<int>(level) + step, 0, 0xFFFF));
@@ -28,7 +30,8 @@ uint32_t SteppedVolume(uint32_t volume, int step) {
     return steppedChannel(volume & 0xFFFF, step) | steppedChannel(volume >> 16, step) << 16;
 }
 
-Controller::Controller(Playlist& playlist, DisplayStrip& display, CommandStates& commands, PlayerSettings& settings)
+Controller::Controller(Playlist& playlist, DisplayStrip& display, CommandStates& commands,
+                       PlayerSettings& settings)
     : playlist_(playlist), display_(display), commands_(commands), settings_(settings) {}
 
 void Controller::PlayCurrent() {
@@ -89,7 +92,9 @@ void Controller::SeekAt(int x, int width) {
     if (korv_get_status() != Stopped) korv_seek(target);
 }
 
-void Controller::VolumeUp() { platform::wave_out_set_volume(SteppedVolume(platform::wave_out_get_volume(), VOLUME_STEP)); }
+void Controller::VolumeUp() {
+    platform::wave_out_set_volume(SteppedVolume(platform::wave_out_get_volume(), VOLUME_STEP));
+}
 
 void Controller::VolumeDown() {
     platform::wave_out_set_volume(SteppedVolume(platform::wave_out_get_volume(), -VOLUME_STEP));
@@ -126,12 +131,16 @@ void Controller::OnTrackEnd(bool abandoned) {
 }
 
 void Controller::SelectRepeat(int commandId) {
-    settings_.Repeat = commandId == ID_REPEAT_NONE ? RepeatNone : commandId == ID_REPEAT_ALL ? RepeatAll : RepeatOne;
+    settings_.Repeat = commandId == ID_REPEAT_NONE  ? RepeatNone
+                       : commandId == ID_REPEAT_ALL ? RepeatAll
+                                                    : RepeatOne;
     commands_.ShowRepeat(settings_.Repeat);
 }
 
 void Controller::CycleRepeat() {
-    settings_.Repeat = settings_.Repeat == RepeatNone ? RepeatAll : settings_.Repeat == RepeatAll ? RepeatOne : RepeatNone;
+    settings_.Repeat = settings_.Repeat == RepeatNone  ? RepeatAll
+                       : settings_.Repeat == RepeatAll ? RepeatOne
+                                                       : RepeatNone;
     commands_.ShowRepeat(settings_.Repeat);
 }
 

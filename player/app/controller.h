@@ -14,11 +14,12 @@ class Controller {
 public:
     static constexpr int32_t SKIP_SECONDS = 10;
     static constexpr uint32_t RESTART_AFTER_SECONDS = 2; // "previous" restarts a song played longer
-    static constexpr int VOLUME_STEP = 1092;            // per channel, of 65535
+    static constexpr int VOLUME_STEP = 1092;             // per channel, of 65535
     static constexpr int KEEP_AWAKE_TIMER = 1;
     static constexpr int KEEP_AWAKE_MS = 5000;
 
-    Controller(Playlist& playlist, DisplayStrip& display, CommandStates& commands, PlayerSettings& settings);
+    Controller(Playlist& playlist, DisplayStrip& display, CommandStates& commands,
+               PlayerSettings& settings);
 
     void PlayCurrent();
     void PlayPause();

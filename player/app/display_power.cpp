@@ -17,7 +17,8 @@ constexpr unsigned short DPMS_MODE_ON = 0;
 constexpr unsigned short DPMS_MODE_OFF = 3;
 
 Display* x11Display() {
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    const auto* x11 =
+        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->display() : nullptr;
 }
 

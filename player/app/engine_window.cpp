@@ -26,7 +26,8 @@ Window& window() {
 void post(KorvWindow*, uint32_t message, uintptr_t wparam, intptr_t) {
     Window& w = window();
     const std::lock_guard guard(w.lock);
-    if (w.receiver != nullptr) QCoreApplication::postEvent(w.receiver, new NotificationEvent(message, wparam));
+    if (w.receiver != nullptr)
+        QCoreApplication::postEvent(w.receiver, new NotificationEvent(message, wparam));
 }
 
 } // namespace

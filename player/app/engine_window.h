@@ -13,7 +13,8 @@
 class NotificationEvent : public QEvent {
 public:
     static const QEvent::Type TYPE;
-    NotificationEvent(uint32_t number, uintptr_t parameter) : QEvent(TYPE), message(number), wparam(parameter) {}
+    NotificationEvent(uint32_t number, uintptr_t parameter)
+        : QEvent(TYPE), message(number), wparam(parameter) {}
     const uint32_t message;
     const uintptr_t wparam;
 };

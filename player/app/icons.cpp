@@ -17,7 +17,9 @@ constexpr QColor BLUE{45, 105, 210};
 constexpr QColor FOLDER{232, 178, 62};
 
 // Transport pictures take the text colour, so they suit light and dark themes.
-QColor ink() { return QGuiApplication::palette().color(QPalette::WindowText); }
+QColor ink() {
+    return QGuiApplication::palette().color(QPalette::WindowText);
+}
 
 QPainterPath polygon(std::initializer_list<QPointF> points) {
     QPainterPath path;
@@ -43,7 +45,8 @@ void document(QPainter& p) {
     p.setBrush(Qt::white);
     p.drawPath(polygon({{3.5, 1.5}, {9.5, 1.5}, {12.5, 4.5}, {12.5, 14.5}, {3.5, 14.5}}));
     p.setPen(QPen(BLUE, 1));
-    for (qreal y : {6.5, 9.0, 11.5}) p.drawLine(QPointF(5.5, y), QPointF(10.5, y));
+    for (qreal y : {6.5, 9.0, 11.5})
+        p.drawLine(QPointF(5.5, y), QPointF(10.5, y));
 }
 
 void folder(QPainter& p) {
@@ -86,34 +89,47 @@ void note(QPainter& p, const QColor& colour) {
 
 void draw(QPainter& p, Picture picture) {
     switch (picture) {
-    case Picture::AddFiles: return plus(p, QRectF(2, 2, 12, 12), GREEN);
-    case Picture::Delete: return cross(p);
-    case Picture::MoveUp: return p.fillPath(polygon({{8, 3}, {14, 13}, {2, 13}}), BLUE);
-    case Picture::MoveDown: return p.fillPath(polygon({{2, 3}, {14, 3}, {8, 13}}), BLUE);
-    case Picture::Information: return document(p);
-    case Picture::AddFolder: return folder(p);
-    case Picture::Play: return p.fillPath(polygon({{4, 2}, {14, 8}, {4, 14}}), ink());
+    case Picture::AddFiles:
+        return plus(p, QRectF(2, 2, 12, 12), GREEN);
+    case Picture::Delete:
+        return cross(p);
+    case Picture::MoveUp:
+        return p.fillPath(polygon({{8, 3}, {14, 13}, {2, 13}}), BLUE);
+    case Picture::MoveDown:
+        return p.fillPath(polygon({{2, 3}, {14, 3}, {8, 13}}), BLUE);
+    case Picture::Information:
+        return document(p);
+    case Picture::AddFolder:
+        return folder(p);
+    case Picture::Play:
+        return p.fillPath(polygon({{4, 2}, {14, 8}, {4, 14}}), ink());
     case Picture::Pause:
         p.fillRect(QRectF(3.5, 2.5, 3.5, 11), ink());
         return p.fillRect(QRectF(9, 2.5, 3.5, 11), ink());
-    case Picture::Stop: return p.fillRect(QRectF(3, 3, 10, 10), ink());
+    case Picture::Stop:
+        return p.fillRect(QRectF(3, 3, 10, 10), ink());
     case Picture::Previous:
         p.fillRect(QRectF(3, 3, 2, 10), ink());
         return triangles(p, false, 1, 5);
-    case Picture::Rewind: return triangles(p, false, 2, 1.5);
-    case Picture::FastForward: return triangles(p, true, 2, 1.5);
+    case Picture::Rewind:
+        return triangles(p, false, 2, 1.5);
+    case Picture::FastForward:
+        return triangles(p, true, 2, 1.5);
     case Picture::Next:
         triangles(p, true, 1, 2);
         return p.fillRect(QRectF(11, 3, 2, 10), ink());
     case Picture::RepeatNone:
         p.fillRect(QRectF(1.5, 7.2, 9, 1.6), ink());
         return p.fillPath(polygon({{10, 4}, {14.5, 8}, {10, 12}}), ink());
-    case Picture::RepeatAll: return loopArrow(p);
+    case Picture::RepeatAll:
+        return loopArrow(p);
     case Picture::RepeatOne:
         loopArrow(p);
         return p.fillRect(QRectF(7.3, 5.5, 1.6, 5), ink());
-    case Picture::Entry: return note(p, QColor(110, 120, 140));
-    case Picture::CurrentEntry: return p.fillPath(polygon({{4, 2}, {14, 8}, {4, 14}}), GREEN);
+    case Picture::Entry:
+        return note(p, QColor(110, 120, 140));
+    case Picture::CurrentEntry:
+        return p.fillPath(polygon({{4, 2}, {14, 8}, {4, 14}}), GREEN);
     case Picture::Program:
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(30, 60, 120));
@@ -154,20 +170,34 @@ private:
 // Freedesktop icon names for the pictures the common themes carry.
 QString themeName(Picture picture) {
     switch (picture) {
-    case Picture::AddFiles: return QStringLiteral("list-add");
-    case Picture::Delete: return QStringLiteral("list-remove");
-    case Picture::MoveUp: return QStringLiteral("go-up");
-    case Picture::MoveDown: return QStringLiteral("go-down");
-    case Picture::Information: return QStringLiteral("document-properties");
-    case Picture::Play: return QStringLiteral("media-playback-start");
-    case Picture::Pause: return QStringLiteral("media-playback-pause");
-    case Picture::Stop: return QStringLiteral("media-playback-stop");
-    case Picture::Previous: return QStringLiteral("media-skip-backward");
-    case Picture::Rewind: return QStringLiteral("media-seek-backward");
-    case Picture::FastForward: return QStringLiteral("media-seek-forward");
-    case Picture::Next: return QStringLiteral("media-skip-forward");
-    case Picture::Entry: return QStringLiteral("audio-x-generic");
-    default: return {}; // drawn only, so the set's pictures stay alike
+    case Picture::AddFiles:
+        return QStringLiteral("list-add");
+    case Picture::Delete:
+        return QStringLiteral("list-remove");
+    case Picture::MoveUp:
+        return QStringLiteral("go-up");
+    case Picture::MoveDown:
+        return QStringLiteral("go-down");
+    case Picture::Information:
+        return QStringLiteral("document-properties");
+    case Picture::Play:
+        return QStringLiteral("media-playback-start");
+    case Picture::Pause:
+        return QStringLiteral("media-playback-pause");
+    case Picture::Stop:
+        return QStringLiteral("media-playback-stop");
+    case Picture::Previous:
+        return QStringLiteral("media-skip-backward");
+    case Picture::Rewind:
+        return QStringLiteral("media-seek-backward");
+    case Picture::FastForward:
+        return QStringLiteral("media-seek-forward");
+    case Picture::Next:
+        return QStringLiteral("media-skip-forward");
+    case Picture::Entry:
+        return QStringLiteral("audio-x-generic");
+    default:
+        return {}; // drawn only, so the set's pictures stay alike
     }
 }
 
@@ -179,7 +209,8 @@ const QIcon& icon(Picture picture) {
     if (found == icons.end()) {
         const QIcon drawn(new DrawnIcon(picture));
         const QString name = themeName(picture);
-        found = icons.emplace(picture, name.isEmpty() ? drawn : QIcon::fromTheme(name, drawn)).first;
+        found =
+            icons.emplace(picture, name.isEmpty() ? drawn : QIcon::fromTheme(name, drawn)).first;
     }
     return found->second;
 }

@@ -6,11 +6,26 @@
 
 enum class Picture {
     // the five list buttons, in their order
-    AddFiles, Delete, MoveUp, MoveDown, Information,
+    AddFiles,
+    Delete,
+    MoveUp,
+    MoveDown,
+    Information,
     // the transport toolbar's pictures, in their order
-    AddFolder, Play, Pause, Stop, Previous, Rewind, FastForward, Next, RepeatNone, RepeatAll, RepeatOne,
+    AddFolder,
+    Play,
+    Pause,
+    Stop,
+    Previous,
+    Rewind,
+    FastForward,
+    Next,
+    RepeatNone,
+    RepeatAll,
+    RepeatOne,
     // playlist lines: an entry and the current entry
-    Entry, CurrentEntry,
+    Entry,
+    CurrentEntry,
     Program,
 };
 

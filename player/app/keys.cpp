@@ -44,12 +44,15 @@ void Accelerators::BuildAccelerators(int32_t keyCtrl) {
         shortcuts_.push_back(std::move(shortcut));
     };
     if (keyCtrl != 0)
-        for (const Accelerator& accelerator : WITH_KEY_CTRL) add(accelerator);
+        for (const Accelerator& accelerator : WITH_KEY_CTRL)
+            add(accelerator);
     else
-        for (const Accelerator& accelerator : WITHOUT_KEY_CTRL) add(accelerator);
+        for (const Accelerator& accelerator : WITHOUT_KEY_CTRL)
+            add(accelerator);
 }
 
-ActionKey::ActionKey(QWidget* list, std::function<void()> shortPress, std::function<void()> longPress)
+ActionKey::ActionKey(QWidget* list, std::function<void()> shortPress,
+                     std::function<void()> longPress)
     : QObject(list), shortPress_(std::move(shortPress)), longPress_(std::move(longPress)) {
     longPressTimer_.setSingleShot(true);
     longPressTimer_.setInterval(LONG_PRESS_MS);
@@ -58,7 +61,9 @@ ActionKey::ActionKey(QWidget* list, std::function<void()> shortPress, std::funct
 }
 
 // The timer runs out only while the key is still down: letting it go stops it.
-void ActionKey::LongPressCheck() { longPressConsumed_ = true; }
+void ActionKey::LongPressCheck() {
+    longPressConsumed_ = true;
+}
 
 bool ActionKey::eventFilter(QObject*, QEvent* event) {
     const bool press = event->type() == QEvent::KeyPress;

@@ -25,9 +25,10 @@ std::optional<QByteArray> nextPiece(QFile& file) {
 // The text of a piece: up to its line feed (or a NUL, as a C string ends).
 QString pieceText(const QByteArray& piece) {
     qsizetype end = 0;
-    while (end < piece.size() && piece[end] != '\n' && piece[end] != '\0') ++end;
-    const std::u16string text = platform::legacy_text_to_utf16(std::string_view(piece.constData(),
-                                                                                 static_cast<std::size_t>(end)));
+    while (end < piece.size() && piece[end] != '\n' && piece[end] != '\0')
+        ++end;
+    const std::u16string text = platform::legacy_text_to_utf16(
+        std::string_view(piece.constData(), static_cast<std::size_t>(end)));
     return QString::fromStdU16String(text);
 }
 

@@ -37,7 +37,8 @@ int main(int argc, char* argv[]) {
     }
     WriteProgramPath(QCoreApplication::applicationFilePath(), app.settingsFile);
     MainWindow window(app, commandLinePath(QApplication::arguments()));
-    QObject::connect(&instance, &SingleInstance::raiseRequested, &window, &MainWindow::bringToFront);
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &window,
+                     &MainWindow::bringToFront);
     window.show();
     window.bringToFront();
     return QApplication::exec();

@@ -26,8 +26,10 @@ constexpr QSize DEFAULT_SIZE{380, 540};
 
 } // namespace
 
-MainWindow::MainWindow(PlayerApp& app, const QString& commandLinePath, std::unique_ptr<FileDialogs> dialogs)
-    : app_(app), dialogs_(dialogs ? std::move(dialogs) : std::make_unique<DesktopFileDialogs>(this)) {
+MainWindow::MainWindow(PlayerApp& app, const QString& commandLinePath,
+                       std::unique_ptr<FileDialogs> dialogs)
+    : app_(app),
+      dialogs_(dialogs ? std::move(dialogs) : std::make_unique<DesktopFileDialogs>(this)) {
     setWindowTitle(QStringLiteral("Quaverly for MIDI"));
     setWindowIcon(icon(Picture::Program));
     resize(DEFAULT_SIZE);
@@ -77,8 +79,12 @@ void MainWindow::buildWidgets() {
 }
 
 void MainWindow::buildCommandTable() {
-    auto on = [this](void (Controller::*operation)()) { return [this, operation] { (*controller_.*operation)(); }; };
-    auto list = [this](void (Playlist::*operation)()) { return [this, operation] { (*playlist_.*operation)(); }; };
+    auto on = [this](void (Controller::*operation)()) {
+        return [this, operation] { (*controller_.*operation)(); };
+    };
+    auto list = [this](void (Playlist::*operation)()) {
+        return [this, operation] { (*playlist_.*operation)(); };
+    };
     commandTable_ = {
         {ID_REPEAT_CYCLE, on(&Controller::CycleRepeat)},
         {ID_PLAY_PAUSE_KEY, on(&Controller::PlayPause)},
@@ -130,7 +136,9 @@ void MainWindow::buildNotificationTable() {
              controller_->OnTrackEnd(true);
          }},
         {NOTIFY_FILE_LOADING,
-         [this](uint32_t) { display_->SetStatus(QString::fromUtf16(u"MIDI file is loading·...")); }},
+         [this](uint32_t) {
+             display_->SetStatus(QString::fromUtf16(u"MIDI file is loading·..."));
+         }},
         {NOTIFY_INSTRUMENTS_LOADING,
          [this](uint32_t) { display_->SetStatus(QStringLiteral("Instruments is loading...")); }},
     };
@@ -142,9 +150,11 @@ void MainWindow::connectList() {
         connect(model, signal, this, &MainWindow::updateListCommands);
     connect(model, &QAbstractItemModel::dataChanged, this, &MainWindow::updateListCommands);
     connect(model, &QAbstractItemModel::modelReset, this, &MainWindow::updateListCommands);
-    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::updateListCommands);
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainWindow::updateListCommands);
     connect(list_, &QListWidget::itemDoubleClicked, this, [this] { controller_->PlaySelected(); });
-    connect(display_, &DisplayStrip::tapped, this, [this](int x) { controller_->SeekAt(x, width()); });
+    connect(display_, &DisplayStrip::tapped, this,
+            [this](int x) { controller_->SeekAt(x, width()); });
     auto shortPress = [this] {
         if (app_.settings.KeyCtrl != 0)
             controller_->PlayPause();

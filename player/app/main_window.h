@@ -27,7 +27,8 @@ class MainWindow : public QMainWindow {
 public:
     // Plays `commandLinePath` at once when it is given, else loads the default
     // playlist. `dialogs` defaults to the desktop's file dialogs.
-    MainWindow(PlayerApp& app, const QString& commandLinePath, std::unique_ptr<FileDialogs> dialogs = {});
+    MainWindow(PlayerApp& app, const QString& commandLinePath,
+               std::unique_ptr<FileDialogs> dialogs = {});
     ~MainWindow() override;
 
     // The command table; ids it does not list do nothing.

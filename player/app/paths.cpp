@@ -16,15 +16,18 @@ bool isOwnPrivateFolder(const QByteArray& path) {
     return (info.st_mode & 0777) == 0700 || chmod(path.constData(), 0700) == 0;
 }
 
-QString runtimeDir() { return qEnvironmentVariable("XDG_RUNTIME_DIR"); }
+QString runtimeDir() {
+    return qEnvironmentVariable("XDG_RUNTIME_DIR");
+}
 
 } // namespace
 
 QString privateFolder() {
     const QString base = runtimeDir();
-    const QString folder = !base.isEmpty() ? QString(base + QLatin1StringView("/quaverly"))
-                                           : QString(QDir::tempPath() + QLatin1StringView("/quaverly-") +
-                                                     QString::number(getuid()));
+    const QString folder = !base.isEmpty()
+                               ? QString(base + QLatin1StringView("/quaverly"))
+                               : QString(QDir::tempPath() + QLatin1StringView("/quaverly-") +
+                                         QString::number(getuid()));
     const QByteArray native = QFile::encodeName(folder);
     mkdir(native.constData(), 0700);
     return isOwnPrivateFolder(native) ? folder : QString();

@@ -29,7 +29,8 @@ constexpr std::size_t TITLE_UNITS = 256;
 class PlaylistItem : public QListWidgetItem {
 public:
     static constexpr int TYPE = QListWidgetItem::UserType;
-    explicit PlaylistItem(PlaylistEntry carried) : QListWidgetItem(nullptr, TYPE), entry(std::move(carried)) {}
+    explicit PlaylistItem(PlaylistEntry carried)
+        : QListWidgetItem(nullptr, TYPE), entry(std::move(carried)) {}
     PlaylistEntry entry;
 };
 
@@ -41,18 +42,25 @@ struct WaitCursor {
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-const char16_t* utf16(const QString& text) { return reinterpret_cast<const char16_t*>(text.utf16()); }
+const char16_t* utf16(const QString& text) {
+    return reinterpret_cast<const char16_t*>(text.utf16());
+}
 
 QString fileTitle(const QString& path) {
     char16_t title[TITLE_UNITS];
     korv_get_mid_info(utf16(path), title, nullptr);
-    return QString::fromUtf16(title, static_cast<qsizetype>(platform::utf16_length(title, TITLE_UNITS)));
+    return QString::fromUtf16(title,
+                              static_cast<qsizetype>(platform::utf16_length(title, TITLE_UNITS)));
 }
 
 // The title, or the name the entry is known by when the song has none.
-QString shownText(const QString& title, const QString& name) { return IsBlankTitle(title) ? BaseName(name) : title; }
+QString shownText(const QString& title, const QString& name) {
+    return IsBlankTitle(title) ? BaseName(name) : title;
+}
 
-QString folderOf(const QString& path) { return QFileInfo(path).path(); }
+QString folderOf(const QString& path) {
+    return QFileInfo(path).path();
+}
 
 } // namespace
 
@@ -63,17 +71,22 @@ bool HasMidiSignature(const QString& path) {
 }
 
 bool IsBlankTitle(const QString& title) {
-    return std::all_of(title.begin(), title.end(), [](QChar c) { return c == u' ' || c == QChar(0x0403); });
+    return std::all_of(title.begin(), title.end(),
+                       [](QChar c) { return c == u' ' || c == QChar(0x0403); });
 }
 
-QString BaseName(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+QString BaseName(const QString& path) {
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
 
-Playlist::Playlist(QListWidget* list, DisplayStrip& display, CommandStates& commands, PlayerSettings& settings,
-                   FileDialogs& dialogs, QString extractionFolder)
-    : listView(list), tempFolder(std::move(extractionFolder)), display_(display), commands_(commands),
-      settings_(settings), dialogs_(dialogs) {}
+Playlist::Playlist(QListWidget* list, DisplayStrip& display, CommandStates& commands,
+                   PlayerSettings& settings, FileDialogs& dialogs, QString extractionFolder)
+    : listView(list), tempFolder(std::move(extractionFolder)), display_(display),
+      commands_(commands), settings_(settings), dialogs_(dialogs) {}
 
-int Playlist::count() const { return listView->count(); }
+int Playlist::count() const {
+    return listView->count();
+}
 
 PlaylistEntry* Playlist::entryAt(int index) const {
     QListWidgetItem* item = listView->item(index);
@@ -87,7 +100,9 @@ int Playlist::selectedLine() const {
     return -1;
 }
 
-int Playlist::selectedCount() const { return static_cast<int>(listView->selectedItems().size()); }
+int Playlist::selectedCount() const {
+    return static_cast<int>(listView->selectedItems().size());
+}
 
 QString Playlist::PlayPath(const PlaylistEntry& entry) const {
     return entry.kind == EntryArchiveMember ? tempFolder + u'/' + entry.memberName : entry.path;
@@ -114,14 +129,17 @@ void Playlist::AddFile(const QString& path) {
 void Playlist::AddArchive(const QString& archivePath) {
     const WaitCursor wait;
     for (const archive::MidiMember& member : archive::ListMidiMembers(archivePath))
-        append(PlaylistEntry{EntryArchiveMember, false, archivePath, member.name, member.headerOffset}, member.title,
-               member.name);
+        append(
+            PlaylistEntry{EntryArchiveMember, false, archivePath, member.name, member.headerOffset},
+            member.title, member.name);
 }
 
-void Playlist::AddArchiveMember(const QString& archivePath, uint32_t headerOffset, const QString& memberName) {
+void Playlist::AddArchiveMember(const QString& archivePath, uint32_t headerOffset,
+                                const QString& memberName) {
     const WaitCursor wait;
     if (const auto member = archive::FindMidiMember(archivePath, headerOffset, memberName))
-        append(PlaylistEntry{EntryArchiveMember, false, archivePath, member->name, member->headerOffset},
+        append(PlaylistEntry{EntryArchiveMember, false, archivePath, member->name,
+                             member->headerOffset},
                member->title, member->name);
 }
 
@@ -131,10 +149,12 @@ void Playlist::AddFolder() {
     const WaitCursor wait;
     const QDir dir(*folder);
     // In the order the file system lists them; name patterns ignore letter case.
-    for (const QFileInfo& file : dir.entryInfoList({QStringLiteral("*.mid")}, QDir::Files, QDir::Unsorted))
+    for (const QFileInfo& file :
+         dir.entryInfoList({QStringLiteral("*.mid")}, QDir::Files, QDir::Unsorted))
         AddFile(file.filePath());
     if (settings_.SearchArchive != 0)
-        for (const QFileInfo& file : dir.entryInfoList({QStringLiteral("*.lzh")}, QDir::Files, QDir::Unsorted))
+        for (const QFileInfo& file :
+             dir.entryInfoList({QStringLiteral("*.lzh")}, QDir::Files, QDir::Unsorted))
             AddArchive(file.filePath());
     makeFirstCurrent(false);
 }
@@ -142,7 +162,8 @@ void Playlist::AddFolder() {
 void Playlist::OpenFiles() {
     const QStringList files = dialogs_.OpenFiles(settings_.LastFolder);
     if (!files.isEmpty()) settings_.LastFolder = folderOf(files.front());
-    for (const QString& file : files) AddFile(file);
+    for (const QString& file : files)
+        AddFile(file);
     makeFirstCurrent(true);
 }
 
@@ -212,9 +233,13 @@ void Playlist::moveSelected(int step) {
     ReanchorCurrent();
 }
 
-void Playlist::MoveUp() { moveSelected(-1); }
+void Playlist::MoveUp() {
+    moveSelected(-1);
+}
 
-void Playlist::MoveDown() { moveSelected(+1); }
+void Playlist::MoveDown() {
+    moveSelected(+1);
+}
 
 void Playlist::ClearAll() {
     stopRequested = 1;
@@ -229,7 +254,8 @@ void Playlist::MakeCurrent() {
     if (current < 0 || current >= count()) current = 0;
     PlaylistEntry& entry = *entryAt(current);
     entry.isCurrent = true;
-    if (entry.kind == EntryArchiveMember) ExtractMember(entry.path, entry.headerOffset, entry.memberName);
+    if (entry.kind == EntryArchiveMember)
+        ExtractMember(entry.path, entry.headerOffset, entry.memberName);
     const QString path = PlayPath(entry);
     display_.SetTitle(shownText(fileTitle(path), path));
     display_.SetPosition(0);
@@ -273,7 +299,8 @@ bool Playlist::mayExtract(const QString& memberName) const {
     return !memberName.split(u'/').contains(QStringLiteral(".."));
 }
 
-void Playlist::ExtractMember(const QString& archivePath, uint32_t headerOffset, const QString& memberName) {
+void Playlist::ExtractMember(const QString& archivePath, uint32_t headerOffset,
+                             const QString& memberName) {
     display_.SetStatus(QStringLiteral("Exctracting..."));
     if (mayExtract(memberName) && QFileInfo(archivePath).isReadable()) {
         const WaitCursor wait;

@@ -19,8 +19,8 @@ struct PlayerSettings;
 class Playlist {
 public:
     // `tempFolder` receives extracted members; when empty, none is extracted.
-    Playlist(QListWidget* listView, DisplayStrip& display, CommandStates& commands, PlayerSettings& settings,
-             FileDialogs& dialogs, QString tempFolder);
+    Playlist(QListWidget* listView, DisplayStrip& display, CommandStates& commands,
+             PlayerSettings& settings, FileDialogs& dialogs, QString tempFolder);
 
     QListWidget* const listView;
     int32_t stopRequested = 0; // a stop by command: the next end of song does not advance

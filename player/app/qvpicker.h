@@ -22,17 +22,17 @@ enum {
 };
 
 typedef struct QvFileRequest {
-    uint32_t structSize;          /* sizeof(QvFileRequest) */
-    void* owner;                  /* the main window, a QWidget* */
-    const char16_t* filter;       /* pairs of description and patterns ("*.mid;*.midi"),
-                                     each zero-terminated, ended by one more zero */
-    char16_t* file;               /* in: empty; out: the chosen path, or with
-                                     QV_ALLOW_MULTI_SELECT and several files: the folder,
-                                     then each name, each zero-terminated, then one more zero */
-    uint32_t fileCapacity;        /* units in `file` */
+    uint32_t structSize;    /* sizeof(QvFileRequest) */
+    void* owner;            /* the main window, a QWidget* */
+    const char16_t* filter; /* pairs of description and patterns ("*.mid;*.midi"),
+                               each zero-terminated, ended by one more zero */
+    char16_t* file;         /* in: empty; out: the chosen path, or with
+                               QV_ALLOW_MULTI_SELECT and several files: the folder,
+                               then each name, each zero-terminated, then one more zero */
+    uint32_t fileCapacity;  /* units in `file` */
     const char16_t* initialFolder;
     const char16_t* title;
-    uint32_t flags;               /* QV_* */
+    uint32_t flags; /* QV_* */
 } QvFileRequest;
 
 typedef int (*QvGetFileName)(QvFileRequest* request);

@@ -26,7 +26,8 @@ constexpr std::array<QRectF, 7> SEGMENTS{{
 }};
 
 // Lit segments of each digit, bit 0 = a ... bit 6 = g.
-constexpr std::array<int, 10> LIT_SEGMENTS{0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+constexpr std::array<int, 10> LIT_SEGMENTS{0x3F, 0x06, 0x5B, 0x4F, 0x66,
+                                           0x6D, 0x7D, 0x07, 0x7F, 0x6F};
 
 void drawDigit(QPainter& painter, int digit) {
     for (std::size_t i = 0; i < SEGMENTS.size(); ++i)

@@ -20,7 +20,8 @@ bool SingleInstance::acquire() {
     QLocalServer::removeServer(socketPath_);
     server_->listen(socketPath_);
     connect(server_.get(), &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_->nextPendingConnection()) socket->deleteLater();
+        while (QLocalSocket* socket = server_->nextPendingConnection())
+            socket->deleteLater();
         emit raiseRequested();
     });
     return true;

@@ -60,7 +60,8 @@ void readConfigFile(const SettingsStore& store, EngineConfig& config) {
 }
 
 QString configFileText(const EngineConfig& config) {
-    const std::size_t length = platform::utf16_length(config.ConfigFile, std::size(config.ConfigFile));
+    const std::size_t length =
+        platform::utf16_length(config.ConfigFile, std::size(config.ConfigFile));
     return QString::fromUtf16(config.ConfigFile, static_cast<qsizetype>(length));
 }
 
@@ -73,12 +74,14 @@ void LoadSettings(PlayerSettings& settings, const QString& file) {
     const SettingsStore store(file);
     if (store.isOpen()) {
         readConfigFile(store, config);
-        for (const EngineValue& value : ENGINE_VALUES) readDword(store, value.name, config.*value.field);
+        for (const EngineValue& value : ENGINE_VALUES)
+            readDword(store, value.name, config.*value.field);
         readDword(store, MidiSettings::kVolume, volume);
         readDword(store, MidiSettings::kRepeat, settings.Repeat);
         readDword(store, MidiSettings::kKeyCtrl, settings.KeyCtrl);
         readDword(store, MidiSettings::kSearchArchive, settings.SearchArchive);
-        settings.LastFolder = store.text(MidiSettings::kLastFolder, LAST_FOLDER_UNITS).value_or(QString());
+        settings.LastFolder =
+            store.text(MidiSettings::kLastFolder, LAST_FOLDER_UNITS).value_or(QString());
     }
     korv_set_configuration(&config);
     korv_set_volume(volume);
@@ -90,7 +93,8 @@ void SaveSettings(const PlayerSettings& settings, const QString& file) {
     SettingsStore store(file);
     if (!store.isOpen()) return;
     store.setText(MidiSettings::kConfigFile, configFileText(config));
-    for (const EngineValue& value : ENGINE_VALUES) writeDword(store, value.name, config.*value.field);
+    for (const EngineValue& value : ENGINE_VALUES)
+        writeDword(store, value.name, config.*value.field);
     writeDword(store, MidiSettings::kVolume, korv_get_volume());
     writeDword(store, MidiSettings::kRepeat, settings.Repeat);
     writeDword(store, MidiSettings::kKeyCtrl, settings.KeyCtrl);

@@ -15,7 +15,9 @@ SettingsStore::SettingsStore(const QString& file) : settings_(file, QSettings::I
     settings_.beginGroup(MidiSettings::kGroup);
 }
 
-bool SettingsStore::isOpen() const { return settings_.status() == QSettings::NoError; }
+bool SettingsStore::isOpen() const {
+    return settings_.status() == QSettings::NoError;
+}
 
 std::optional<uint32_t> SettingsStore::dword(QLatin1StringView name) const {
     const QVariant value = settings_.value(name);
@@ -44,4 +46,6 @@ void SettingsStore::setText(QLatin1StringView name, const QString& value) {
     settings_.setValue(name, value);
 }
 
-void SettingsStore::sync() { settings_.sync(); }
+void SettingsStore::sync() {
+    settings_.sync();
+}

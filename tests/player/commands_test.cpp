@@ -17,11 +17,11 @@
 
 namespace {
 
-constexpr int TRANSPORT[] = {ID_PLAY_PAUSE, ID_STOP, ID_PREVIOUS, ID_NEXT, ID_REWIND, ID_FAST_FORWARD, ID_CLEAR_ALL};
+constexpr int TRANSPORT[] = {ID_PLAY_PAUSE, ID_STOP,         ID_PREVIOUS, ID_NEXT,
+                             ID_REWIND,     ID_FAST_FORWARD, ID_CLEAR_ALL};
 constexpr int SELECTION[] = {ID_FILE_DELETE, ID_FILE_UP, ID_FILE_DOWN, ID_INFORMATION};
 
-template <std::size_t N>
-QList<int> enabled(const CommandStates& commands, const int (&ids)[N]) {
+template <std::size_t N> QList<int> enabled(const CommandStates& commands, const int (&ids)[N]) {
     QList<int> on;
     for (int id : ids)
         if (commands.action(id)->isEnabled()) on << id;
@@ -34,8 +34,10 @@ QString transport(const PlayerRun& run) {
     const CommandStates& commands = run.window->commands();
     const QAction* playPause = commands.action(ID_PLAY_PAUSE);
     const bool pausePicture = playPause->icon().cacheKey() == icon(Picture::Pause).cacheKey();
-    QString text = playPause->text() + (pausePicture ? QStringLiteral(" [pause]:") : QStringLiteral(" [play]:"));
-    for (int id : enabled(commands, TRANSPORT)) text += u' ' + commands.action(id)->text();
+    QString text = playPause->text() +
+                   (pausePicture ? QStringLiteral(" [pause]:") : QStringLiteral(" [play]:"));
+    for (int id : enabled(commands, TRANSPORT))
+        text += u' ' + commands.action(id)->text();
     return text;
 }
 
@@ -62,11 +64,13 @@ private slots:
 
         run.window->command(ID_PLAY_PAUSE);
         QVERIFY(PlayerRun::waitUntil([&] { return run.playing(); }));
-        QCOMPARE(transport(run), QStringLiteral("Pause [pause]: Pause Stop Prev Next REW FF Clear all"));
+        QCOMPARE(transport(run),
+                 QStringLiteral("Pause [pause]: Pause Stop Prev Next REW FF Clear all"));
 
         run.window->command(ID_PLAY_PAUSE);
         QVERIFY(PlayerRun::waitUntil([&] { return run.paused(); }));
-        QCOMPARE(transport(run), QStringLiteral("Unpause [play]: Unpause Stop Prev Next Clear all"));
+        QCOMPARE(transport(run),
+                 QStringLiteral("Unpause [play]: Unpause Stop Prev Next Clear all"));
 
         run.window->command(ID_STOP);
         QVERIFY(PlayerRun::waitUntil([&] { return run.stopped(); }));
@@ -82,7 +86,8 @@ private slots:
         run.window->playlist().AddFile(run.song(QStringLiteral("a.mid")));
         QCOMPARE(enabled(run.window->commands(), SELECTION), QList<int>{});
         run.window->list().setCurrentRow(0);
-        QCOMPARE(enabled(run.window->commands(), SELECTION), (QList<int>{SELECTION[0], SELECTION[1], SELECTION[2], SELECTION[3]}));
+        QCOMPARE(enabled(run.window->commands(), SELECTION),
+                 (QList<int>{SELECTION[0], SELECTION[1], SELECTION[2], SELECTION[3]}));
         run.window->list().clearSelection();
         QCOMPARE(enabled(run.window->commands(), SELECTION), QList<int>{});
     }
@@ -104,7 +109,8 @@ private slots:
             QCOMPARE(run.app->settings.Repeat, step.mode);
             for (int id : {ID_REPEAT_NONE, ID_REPEAT_ALL, ID_REPEAT_ONE})
                 QCOMPARE(commands.action(id)->isChecked(), id == step.checked);
-            QCOMPARE(commands.action(ID_REPEAT_CYCLE)->icon().cacheKey(), icon(step.picture).cacheKey());
+            QCOMPARE(commands.action(ID_REPEAT_CYCLE)->icon().cacheKey(),
+                     icon(step.picture).cacheKey());
         }
         commands.action(ID_REPEAT_ONE)->trigger();
         QCOMPARE(run.app->settings.Repeat, int32_t(RepeatOne));
@@ -156,7 +162,8 @@ private slots:
     void aLongPressOfTheActionKeyOnlySwitchesTheDisplay() {
         QListWidget list;
         int shortPresses = 0, longPresses = 0;
-        new ActionKey(&list, [&] { ++shortPresses; }, [&] { ++longPresses; });
+        new ActionKey(
+            &list, [&] { ++shortPresses; }, [&] { ++longPresses; });
         QTest::keyPress(&list, Qt::Key_Return);
         QTest::qWait(ActionKey::LONG_PRESS_MS + 100);
         QTest::keyRelease(&list, Qt::Key_Return);
@@ -164,7 +171,8 @@ private slots:
         QCOMPARE(shortPresses, 0);
 
         QTest::keyPress(&list, Qt::Key_Return);
-        for (QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) { // a key held down repeats
+        for (QEvent::Type type :
+             {QEvent::KeyRelease, QEvent::KeyPress}) { // a key held down repeats
             QKeyEvent repeat(type, Qt::Key_Return, Qt::NoModifier, QString(), true);
             QCoreApplication::sendEvent(&list, &repeat);
         }

@@ -19,7 +19,9 @@
 namespace {
 
 // Three short songs, the first current.
-void openThree(PlayerRun& run) { run.startWithSongs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}); }
+void openThree(PlayerRun& run) {
+    run.startWithSongs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+}
 
 bool playLine(PlayerRun& run, int line) {
     run.window->list().setCurrentRow(line);
@@ -133,7 +135,8 @@ private slots:
         run.app->settings.Repeat = repeat;
         QVERIFY(playLine(run, line));
         QVERIFY(endSong(run));
-        QVERIFY(PlayerRun::waitUntil([&] { return run.current() == next && (plays ? run.playing() : run.stopped()); }));
+        QVERIFY(PlayerRun::waitUntil(
+            [&] { return run.current() == next && (plays ? run.playing() : run.stopped()); }));
         QVERIFY(run.window->playlist().entryAt(next)->isCurrent);
     }
 
@@ -205,10 +208,12 @@ private slots:
         run.start();
         platform::wave_out_set_volume(0x80008000u);
         run.window->command(ID_VOLUME_UP);
-        QCOMPARE(platform::wave_out_get_volume(), SteppedVolume(0x80008000u, Controller::VOLUME_STEP));
+        QCOMPARE(platform::wave_out_get_volume(),
+                 SteppedVolume(0x80008000u, Controller::VOLUME_STEP));
         run.window->command(ID_VOLUME_DOWN);
         run.window->command(ID_VOLUME_DOWN);
-        QCOMPARE(platform::wave_out_get_volume(), SteppedVolume(0x80008000u, -Controller::VOLUME_STEP));
+        QCOMPARE(platform::wave_out_get_volume(),
+                 SteppedVolume(0x80008000u, -Controller::VOLUME_STEP));
         QCOMPARE(korv_get_volume(), 70); // the engine's own amplification stays
     }
 };

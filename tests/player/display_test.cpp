@@ -9,8 +9,8 @@
 
 #include <QListWidget>
 
-#include <cmath>
 #include <QTest>
+#include <cmath>
 
 namespace {
 
@@ -27,9 +27,13 @@ QPoint segment(int x, Segment s) {
     return QPoint(x, 5) + inside[s];
 }
 
-QImage shot(PlayerRun& run) { return run.window->display().grab().toImage(); }
+QImage shot(PlayerRun& run) {
+    return run.window->display().grab().toImage();
+}
 
-QColor at(const QImage& image, QPoint point) { return image.pixelColor(point); }
+QColor at(const QImage& image, QPoint point) {
+    return image.pixelColor(point);
+}
 
 bool contains(const QImage& image, const QRect& area, const QColor& colour) {
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -47,7 +51,8 @@ bool textHasColour(const QImage& image, const QRect& area, const QColor& colour)
             if (image.pixelColor(x, y).value() > best.value()) best = image.pixelColor(x, y);
     if (best.value() == 0) return false;
     const double scale = 255.0 / best.value();
-    return std::abs(best.red() * scale - colour.red()) < 16 && std::abs(best.green() * scale - colour.green()) < 16 &&
+    return std::abs(best.red() * scale - colour.red()) < 16 &&
+           std::abs(best.green() * scale - colour.green()) < 16 &&
            std::abs(best.blue() * scale - colour.blue()) < 16;
 }
 
@@ -158,7 +163,8 @@ private slots:
         QCOMPARE(at(image, segment(12, F)), UNLIT);
         QCOMPARE(at(image, segment(21, F)), UNLIT); // 3
         QCOMPARE(at(image, segment(21, G)), LIT);
-        for (int x : {30, 40, 64}) QCOMPARE(at(image, segment(x, F)), LIT); // 99:59
+        for (int x : {30, 40, 64})
+            QCOMPARE(at(image, segment(x, F)), LIT); // 99:59
         QCOMPARE(at(image, segment(54, F)), LIT);
         QCOMPARE(at(image, segment(54, B)), UNLIT);
     }

@@ -24,7 +24,9 @@ QString asked(const char* what) {
     return QString::fromUtf16(reinterpret_cast<Text>(picker().resolve(what))());
 }
 
-std::u16string units(const QString& text) { return text.toStdU16String(); }
+std::u16string units(const QString& text) {
+    return text.toStdU16String();
+}
 
 } // namespace
 
@@ -40,7 +42,7 @@ private slots:
         answer(units(folder) + u'\0' + u"b.mid" + u'\0' + u"a.mid" + u'\0');
         DesktopFileDialogs dialogs(nullptr);
         QCOMPARE(dialogs.OpenFiles(QString()), (QStringList{folder + QStringLiteral("/b.mid"),
-                                                             folder + QStringLiteral("/a.mid")}));
+                                                            folder + QStringLiteral("/a.mid")}));
         QCOMPARE(asked("fakePickerTitle"), QString::fromUtf16(u"MIDIﾌｧｲﾙを開く..."));
         QCOMPARE(asked("fakePickerFilter"),
                  QStringLiteral("All supported|*.mid;*.midi;*.lzh|MIDI files (*.MID)|*.mid;*.midi|"
@@ -67,7 +69,8 @@ private slots:
         answer(u"/music/list.m3u");
         QCOMPARE(dialogs.SavePlaylist(QString()), QStringLiteral("/music/list.m3u"));
         QCOMPARE(asked("fakePickerTitle"), QStringLiteral("Save playlist..."));
-        QCOMPARE(asked("fakePickerFilter"), QStringLiteral("M3U files (*.m3u)|*.m3u|All files (*.*)|*|"));
+        QCOMPARE(asked("fakePickerFilter"),
+                 QStringLiteral("M3U files (*.m3u)|*.m3u|All files (*.*)|*|"));
         QCOMPARE(dialogs.OpenPlaylist(QString()), QStringLiteral("/music/list.m3u"));
         QCOMPARE(asked("fakePickerTitle"), QStringLiteral("Open playlist"));
     }

@@ -28,14 +28,18 @@ std::string midiSong(const std::string& title, int seconds) {
 }
 
 PlayerRun::PlayerRun() {
-    for (const char* folder : {"config", "data", "run", "songs"}) QDir(home.path()).mkdir(QLatin1StringView(folder));
-    QFile::setPermissions(home.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const char* folder : {"config", "data", "run", "songs"})
+        QDir(home.path()).mkdir(QLatin1StringView(folder));
+    QFile::setPermissions(home.filePath(QStringLiteral("run")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.filePath(QStringLiteral("run"))));
 }
 
-PlayerRun::~PlayerRun() { stop(); }
+PlayerRun::~PlayerRun() {
+    stop();
+}
 
 void PlayerRun::start(const QString& commandLinePath) {
     app = std::make_unique<PlayerApp>(settingsFile());
@@ -64,11 +68,17 @@ QString PlayerRun::file(const QString& name, const QByteArray& content) const {
     return path;
 }
 
-QString PlayerRun::settingsFile() const { return SettingsStore::defaultFile(); }
+QString PlayerRun::settingsFile() const {
+    return SettingsStore::defaultFile();
+}
 
-QString PlayerRun::defaultPlaylist() const { return home.filePath(QStringLiteral("data/quaverly/default.m3u")); }
+QString PlayerRun::defaultPlaylist() const {
+    return home.filePath(QStringLiteral("data/quaverly/default.m3u"));
+}
 
-QString PlayerRun::tempFolder() const { return home.filePath(QStringLiteral("run/quaverly")); }
+QString PlayerRun::tempFolder() const {
+    return home.filePath(QStringLiteral("run/quaverly"));
+}
 
 void PlayerRun::open(const QStringList& paths) {
     dialogs->files = paths;
@@ -78,21 +88,33 @@ void PlayerRun::open(const QStringList& paths) {
 void PlayerRun::startWithSongs(const QStringList& titles) {
     start();
     QStringList paths;
-    for (const QString& title : titles) paths << song(title.toLower() + QStringLiteral(".mid"), title.toStdString());
+    for (const QString& title : titles)
+        paths << song(title.toLower() + QStringLiteral(".mid"), title.toStdString());
     open(paths);
 }
 
-bool PlayerRun::waitUntil(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, WAIT_MS); }
+bool PlayerRun::waitUntil(const std::function<bool()>& condition) {
+    return QTest::qWaitFor(condition, WAIT_MS);
+}
 
-QString PlayerRun::playPauseText() const { return window->commands().action(ID_PLAY_PAUSE)->text(); }
+QString PlayerRun::playPauseText() const {
+    return window->commands().action(ID_PLAY_PAUSE)->text();
+}
 
-bool PlayerRun::playing() const { return korv_get_status() == 1 && playPauseText() == QLatin1StringView("Pause"); }
+bool PlayerRun::playing() const {
+    return korv_get_status() == 1 && playPauseText() == QLatin1StringView("Pause");
+}
 
-bool PlayerRun::paused() const { return korv_get_status() == 2 && playPauseText() == QLatin1StringView("Unpause"); }
+bool PlayerRun::paused() const {
+    return korv_get_status() == 2 && playPauseText() == QLatin1StringView("Unpause");
+}
 
 bool PlayerRun::stopped() const {
     const QAction* playPause = window->commands().action(ID_PLAY_PAUSE);
-    return korv_get_status() == 0 && (playPause->text() == QLatin1StringView("Play") || !playPause->isEnabled());
+    return korv_get_status() == 0 &&
+           (playPause->text() == QLatin1StringView("Play") || !playPause->isEnabled());
 }
 
-int PlayerRun::current() const { return window->playlist().current; }
+int PlayerRun::current() const {
+    return window->playlist().current;
+}

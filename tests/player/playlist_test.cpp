@@ -25,11 +25,14 @@ QByteArray readAll(const QString& path) {
 
 QStringList lineTexts(const MainWindow& window) {
     QStringList texts;
-    for (int i = 0; i < window.list().count(); ++i) texts << window.list().item(i)->text();
+    for (int i = 0; i < window.list().count(); ++i)
+        texts << window.list().item(i)->text();
     return texts;
 }
 
-PlaylistEntry fileEntry(const QString& path) { return PlaylistEntry{EntryFile, false, path, {}, 0}; }
+PlaylistEntry fileEntry(const QString& path) {
+    return PlaylistEntry{EntryFile, false, path, {}, 0};
+}
 
 } // namespace
 
@@ -41,13 +44,19 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("titled") << "titled.mid" << midi("Hello") << QStringList{QStringLiteral("Hello")};
-        QTest::newRow("untitled") << "untitled.mid" << midi("") << QStringList{QStringLiteral("untitled.mid")};
-        QTest::newRow("blank title") << "blank.mid" << midi("   ") << QStringList{QStringLiteral("blank.mid")};
-        QTest::newRow("U+0403 title") << "cyr.mid" << midi(" \xD0\x83 ") << QStringList{QStringLiteral("cyr.mid")};
-        QTest::newRow("signature, not name") << "song.dat" << midi("Dat") << QStringList{QStringLiteral("Dat")};
+        QTest::newRow("titled") << "titled.mid" << midi("Hello")
+                                << QStringList{QStringLiteral("Hello")};
+        QTest::newRow("untitled") << "untitled.mid" << midi("")
+                                  << QStringList{QStringLiteral("untitled.mid")};
+        QTest::newRow("blank title")
+            << "blank.mid" << midi("   ") << QStringList{QStringLiteral("blank.mid")};
+        QTest::newRow("U+0403 title")
+            << "cyr.mid" << midi(" \xD0\x83 ") << QStringList{QStringLiteral("cyr.mid")};
+        QTest::newRow("signature, not name")
+            << "song.dat" << midi("Dat") << QStringList{QStringLiteral("Dat")};
         QTest::newRow("not MIDI") << "notes.mid" << QByteArray("MTh") << QStringList{};
-        QTest::newRow("not an archive") << "fake.LZH" << QByteArray("-lh5- but nothing else") << QStringList{};
+        QTest::newRow("not an archive")
+            << "fake.LZH" << QByteArray("-lh5- but nothing else") << QStringList{};
     }
 
     void addFile() {
@@ -67,7 +76,8 @@ private slots:
         const QString first = run.song(QStringLiteral("one.mid"), "First");
         const QString second = run.song(QStringLiteral("two.mid"), "Second");
         run.open({first, second});
-        QCOMPARE(lineTexts(*run.window), (QStringList{QStringLiteral("First"), QStringLiteral("Second")}));
+        QCOMPARE(lineTexts(*run.window),
+                 (QStringList{QStringLiteral("First"), QStringLiteral("Second")}));
         QCOMPARE(run.current(), 0);
         QVERIFY(run.window->list().item(0)->isSelected());
         QCOMPARE(run.window->display().titleText(), QStringLiteral("First"));
@@ -91,7 +101,10 @@ private slots:
         run.open({a, b});
         run.window->command(ID_SAVE_PLAYLIST);
         QCOMPARE(readAll(playlist), "#EXTM3U\n" + a.toUtf8() + '\n' + b.toUtf8() + '\n');
-        QCOMPARE(QDir(run.home.path()).entryList({QStringLiteral("list.m3u*")}, QDir::Files | QDir::Hidden).size(), 1);
+        QCOMPARE(QDir(run.home.path())
+                     .entryList({QStringLiteral("list.m3u*")}, QDir::Files | QDir::Hidden)
+                     .size(),
+                 1);
 
         run.window->command(ID_OPEN_PLAYLIST); // appends: the list doubles
         run.window->command(ID_OPEN_PLAYLIST);
@@ -103,29 +116,32 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<std::vector<PlaylistEntry>>("entries");
         const QByteArray longLine(300, 'x');
-        QTest::newRow("comments skipped")
-            << QByteArray("#EXTM3U\n/a.mid\n#note\n/b.mid\n")
-            << std::vector{fileEntry(QStringLiteral("/a.mid")), fileEntry(QStringLiteral("/b.mid"))};
+        QTest::newRow("comments skipped") << QByteArray("#EXTM3U\n/a.mid\n#note\n/b.mid\n")
+                                          << std::vector{fileEntry(QStringLiteral("/a.mid")),
+                                                         fileEntry(QStringLiteral("/b.mid"))};
         QTest::newRow("Windows line ends") << QByteArray("C:\\a.mid\r\n/b.mid\r\n")
                                            << std::vector{fileEntry(QStringLiteral("C:\\a.mid")),
                                                           fileEntry(QStringLiteral("/b.mid"))};
         QTest::newRow("259-byte pieces")
             << longLine + '\n'
             << std::vector{fileEntry(QString(259, u'x')), fileEntry(QString(41, u'x'))};
-        QTest::newRow("relative path unchanged") << QByteArray("songs/a.mid") << std::vector{fileEntry(
-                                                        QStringLiteral("songs/a.mid"))};
+        QTest::newRow("relative path unchanged")
+            << QByteArray("songs/a.mid") << std::vector{fileEntry(QStringLiteral("songs/a.mid"))};
         QTest::newRow("member record")
             << QByteArray("@/m/songs.lzh\n  -12\nsongs/train.mid\n")
             << std::vector{PlaylistEntry{EntryArchiveMember, false, QStringLiteral("/m/songs.lzh"),
-                                         QStringLiteral("songs/train.mid"), static_cast<uint32_t>(-12)}};
-        QTest::newRow("member record cut short") << QByteArray("/a.mid\n@/m/songs.lzh\n100\n")
-                                                 << std::vector{fileEntry(QStringLiteral("/a.mid"))};
-        QTest::newRow("offset without digits") << QByteArray("@/s.lzh\nabc\nx.mid\n")
-                                               << std::vector{PlaylistEntry{EntryArchiveMember, false,
-                                                                            QStringLiteral("/s.lzh"),
-                                                                            QStringLiteral("x.mid"), 0}};
+                                         QStringLiteral("songs/train.mid"),
+                                         static_cast<uint32_t>(-12)}};
+        QTest::newRow("member record cut short")
+            << QByteArray("/a.mid\n@/m/songs.lzh\n100\n")
+            << std::vector{fileEntry(QStringLiteral("/a.mid"))};
+        QTest::newRow("offset without digits")
+            << QByteArray("@/s.lzh\nabc\nx.mid\n")
+            << std::vector{PlaylistEntry{EntryArchiveMember, false, QStringLiteral("/s.lzh"),
+                                         QStringLiteral("x.mid"), 0}};
         QTest::newRow("Shift-JIS from older players")
-            << QByteArray("/\x8B\xC8.mid\n") << std::vector{fileEntry(QString::fromUtf16(u"/曲.mid"))};
+            << QByteArray("/\x8B\xC8.mid\n")
+            << std::vector{fileEntry(QString::fromUtf16(u"/曲.mid"))};
     }
 
     void readingPlaylistFiles() {
@@ -138,8 +154,8 @@ private slots:
     void memberRecordsAreWrittenInThreeLines() {
         PlayerRun run;
         const QString file = run.home.filePath(QStringLiteral("list.m3u"));
-        const PlaylistEntry member{EntryArchiveMember, true, QStringLiteral("/m/a.lzh"), QStringLiteral("曲.mid"),
-                                   0xFFFFFFF0u};
+        const PlaylistEntry member{EntryArchiveMember, true, QStringLiteral("/m/a.lzh"),
+                                   QStringLiteral("曲.mid"), 0xFFFFFFF0u};
         QVERIFY(WriteM3u(file, {fileEntry(QStringLiteral("/x.mid")), member}));
         QCOMPARE(readAll(file), QByteArray("#EXTM3U\n/x.mid\n@/m/a.lzh\n-16\n\xE6\x9B\xB2.mid\n"));
         QCOMPARE(ReadM3u(file).back().headerOffset, 0xFFFFFFF0u);
@@ -151,17 +167,20 @@ private slots:
         QListWidget& list = run.window->list();
         list.setCurrentRow(0);
         run.window->command(ID_FILE_DOWN);
-        QCOMPARE(lineTexts(*run.window), (QStringList{QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C")}));
+        QCOMPARE(lineTexts(*run.window),
+                 (QStringList{QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C")}));
         QCOMPARE(run.current(), 1);
         QVERIFY(list.item(1)->isSelected());
         run.window->command(ID_FILE_DOWN);
         run.window->command(ID_FILE_DOWN); // the last line stays last
-        QCOMPARE(lineTexts(*run.window), (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A")}));
+        QCOMPARE(lineTexts(*run.window),
+                 (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A")}));
         QCOMPARE(run.current(), 2);
 
         list.setCurrentRow(0);
         run.window->command(ID_FILE_UP); // the first line stays first
-        QCOMPARE(lineTexts(*run.window), (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A")}));
+        QCOMPARE(lineTexts(*run.window),
+                 (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A")}));
         QCOMPARE(run.current(), 2);
     }
 

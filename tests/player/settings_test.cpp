@@ -19,7 +19,8 @@ std::unique_ptr<QSettings> stored(const QString& file) {
 void store(const QString& file, const QList<std::pair<QLatin1StringView, QVariant>>& values) {
     QSettings settings(file, QSettings::IniFormat);
     settings.beginGroup(MidiSettings::kGroup);
-    for (const auto& [name, value] : values) settings.setValue(name, value);
+    for (const auto& [name, value] : values)
+        settings.setValue(name, value);
 }
 
 EngineConfig engineConfig() {
@@ -28,7 +29,9 @@ EngineConfig engineConfig() {
     return config;
 }
 
-QString configFile(const EngineConfig& config) { return QString::fromUtf16(config.ConfigFile); }
+QString configFile(const EngineConfig& config) {
+    return QString::fromUtf16(config.ConfigFile);
+}
 
 } // namespace
 
@@ -48,13 +51,16 @@ private slots:
         run.app.reset();
 
         const QStringList expected{
-            QStringLiteral("16Bits"),        QStringLiteral("Antialiasing"),  QStringLiteral("Buffers"),
-            QStringLiteral("ConfigFile"),    QStringLiteral("FreeInstrum"),   QStringLiteral("KeyCtrl"),
-            QStringLiteral("LastFolder"),    QStringLiteral("Pan"),           QStringLiteral("Rate"),
-            QStringLiteral("Repeat"),        QStringLiteral("ReverbDelay"),   QStringLiteral("ReverbEnabled"),
-            QStringLiteral("ReverbRate"),    QStringLiteral("SearchArchive"), QStringLiteral("Stereo"),
-            QStringLiteral("SurroundEnabled"), QStringLiteral("SurroundRate"), QStringLiteral("ThreadPriority"),
-            QStringLiteral("Voices"),        QStringLiteral("Volume")};
+            QStringLiteral("16Bits"),       QStringLiteral("Antialiasing"),
+            QStringLiteral("Buffers"),      QStringLiteral("ConfigFile"),
+            QStringLiteral("FreeInstrum"),  QStringLiteral("KeyCtrl"),
+            QStringLiteral("LastFolder"),   QStringLiteral("Pan"),
+            QStringLiteral("Rate"),         QStringLiteral("Repeat"),
+            QStringLiteral("ReverbDelay"),  QStringLiteral("ReverbEnabled"),
+            QStringLiteral("ReverbRate"),   QStringLiteral("SearchArchive"),
+            QStringLiteral("Stereo"),       QStringLiteral("SurroundEnabled"),
+            QStringLiteral("SurroundRate"), QStringLiteral("ThreadPriority"),
+            QStringLiteral("Voices"),       QStringLiteral("Volume")};
         const auto written = stored(run.settingsFile());
         QStringList keys = written->childKeys();
         keys.sort();

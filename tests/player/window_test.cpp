@@ -62,11 +62,13 @@ private slots:
     void notificationsPostedByTheEngineReachTheWindow() {
         PlayerRun run;
         run.start();
-        KorvWindow* window = engine_window::attach(run.window.get()); // the one the engine was given
+        KorvWindow* window =
+            engine_window::attach(run.window.get()); // the one the engine was given
         window->post(window, NOTIFY_FILE_LOADING, 0, 0);
         window->post(window, NOTIFY_TOTAL_TIME, 42, 0);
         QVERIFY(PlayerRun::waitUntil([&] { return run.window->display().totalTime() == 42; }));
-        QCOMPARE(run.window->display().statusText(), QString::fromUtf16(u"MIDI file is loading·..."));
+        QCOMPARE(run.window->display().statusText(),
+                 QString::fromUtf16(u"MIDI file is loading·..."));
     }
 
     // The song goes on sounding after the window closed, until the
@@ -84,7 +86,8 @@ private slots:
         QCOMPARE(korv_get_status(), 1);
         run.app.reset();
         QVERIFY(PlayerRun::waitUntil([] { return korv_get_status() == 0; }));
-        QVERIFY(QSettings(run.settingsFile(), QSettings::IniFormat).contains(QStringLiteral("Midi/Volume")));
+        QVERIFY(QSettings(run.settingsFile(), QSettings::IniFormat)
+                    .contains(QStringLiteral("Midi/Volume")));
     }
 
     void onlyOnePlayerRunsAtATime() {
@@ -109,9 +112,12 @@ private slots:
         first.start(QStringLiteral(QUAVERLY_PROGRAM), {});
         const QString socket = run.home.filePath(QStringLiteral("run/QUAVERLYMIDI"));
         const auto programPath = [&] {
-            return QSettings(run.settingsFile(), QSettings::IniFormat).value(QStringLiteral("Midi/Path")).toString();
+            return QSettings(run.settingsFile(), QSettings::IniFormat)
+                .value(QStringLiteral("Midi/Path"))
+                .toString();
         };
-        QVERIFY(PlayerRun::waitUntil([&] { return QFile::exists(socket) && !programPath().isEmpty(); }));
+        QVERIFY(PlayerRun::waitUntil(
+            [&] { return QFile::exists(socket) && !programPath().isEmpty(); }));
         QCOMPARE(QFileInfo(programPath()).fileName(), QStringLiteral("quaverly"));
 
         QProcess second;
