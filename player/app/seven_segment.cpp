@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include <array>
-#include <cmath>
+#include <QtMath>
 #include <map>
 
 namespace seven_segment {
@@ -40,7 +40,7 @@ void drawColon(QPainter& painter) {
 }
 
 QPixmap render(int index, qreal ratio) {
-    QPixmap pixmap(std::lround(WIDTH * ratio), std::lround(HEIGHT * ratio));
+    QPixmap pixmap(qCeil(WIDTH * ratio), qCeil(HEIGHT * ratio));
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
