@@ -1,9 +1,9 @@
 #include "app/seven_segment.h"
 
 #include <QPainter>
+#include <QtMath>
 
 #include <array>
-#include <QtMath>
 #include <map>
 
 namespace seven_segment {
