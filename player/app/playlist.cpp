@@ -105,7 +105,8 @@ int Playlist::selectedCount() const {
 }
 
 QString Playlist::PlayPath(const PlaylistEntry& entry) const {
-    return entry.kind == EntryArchiveMember ? tempFolder + u'/' + entry.memberName : entry.path;
+    return entry.kind == EntryArchiveMember ? tempFolder + u'/' + memberPath(entry.memberName)
+                                            : entry.path;
 }
 
 void Playlist::append(const PlaylistEntry& entry, const QString& title, const QString& name) {
@@ -131,7 +132,7 @@ void Playlist::AddArchive(const QString& archivePath) {
     for (const archive::MidiMember& member : archive::ListMidiMembers(archivePath))
         append(
             PlaylistEntry{EntryArchiveMember, false, archivePath, member.name, member.headerOffset},
-            member.title, member.name);
+            member.title, memberPath(member.name));
 }
 
 void Playlist::AddArchiveMember(const QString& archivePath, uint32_t headerOffset,
@@ -140,7 +141,7 @@ void Playlist::AddArchiveMember(const QString& archivePath, uint32_t headerOffse
     if (const auto member = archive::FindMidiMember(archivePath, headerOffset, memberName))
         append(PlaylistEntry{EntryArchiveMember, false, archivePath, member->name,
                              member->headerOffset},
-               member->title, member->name);
+               member->title, memberPath(member->name));
 }
 
 void Playlist::AddFolder() {
@@ -295,8 +296,9 @@ void Playlist::ReanchorCurrent() {
 // Member names come from the archive: one that would reach outside the
 // temporary folder is never extracted there, and never deleted from there.
 bool Playlist::mayExtract(const QString& memberName) const {
-    if (tempFolder.isEmpty() || memberName.isEmpty() || memberName.startsWith(u'/')) return false;
-    return !memberName.split(u'/').contains(QStringLiteral(".."));
+    const QString path = memberPath(memberName);
+    if (tempFolder.isEmpty() || path.isEmpty() || path.startsWith(u'/')) return false;
+    return !path.split(u'/').contains(QStringLiteral(".."));
 }
 
 void Playlist::ExtractMember(const QString& archivePath, uint32_t headerOffset,
