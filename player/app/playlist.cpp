@@ -62,6 +62,12 @@ QString folderOf(const QString& path) {
     return QFileInfo(path).path();
 }
 
+// A member name as a path below the folder it is extracted to: the archive
+// reader separates its folder parts with '\'.
+QString memberPath(const QString& memberName) {
+    return QString(memberName).replace(u'\\', u'/');
+}
+
 } // namespace
 
 bool HasMidiSignature(const QString& path) {
