@@ -44,26 +44,27 @@ DisplayStrip::DisplayStrip(std::function<int32_t()> currentIndex, QWidget* paren
     statusFont_.setPixelSize(std::max(1, 80 * logicalDpiY() / 720));
 }
 
+// Each change is painted at once: the status line, for one, must show while
+// an extraction holds the user-interface thread.
 void DisplayStrip::SetTitle(const QString& text) {
     titleText_ = text;
-    update(QRect(QPoint(TITLE_LEFT, TITLE_TOP), QPoint(width() - 1, TITLE_BOTTOM)));
+    repaint(QRect(QPoint(TITLE_LEFT, TITLE_TOP), QPoint(width() - 1, TITLE_BOTTOM)));
 }
 
 void DisplayStrip::SetStatus(const QString& text) {
     statusText_ = text;
-    update(STATUS_RECT);
+    repaint(STATUS_RECT);
 }
 
 void DisplayStrip::SetPosition(uint32_t seconds) {
     if (seconds == position_) return;
     position_ = seconds;
-    update(timeRect());
-    update(seekBarRect());
+    repaint(QRegion(timeRect()) + seekBarRect());
 }
 
 void DisplayStrip::SetTotal(uint32_t seconds) {
     totalTime_ = seconds;
-    update();
+    repaint();
 }
 
 QRect DisplayStrip::timeRect() const {
