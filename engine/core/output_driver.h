@@ -25,7 +25,7 @@ struct OutputDriver {
     // Operations; none until the output subsystem installs them.
     int (*open)() = nullptr;
     void (*close)() = nullptr;
-    void (*write)(const MixValue* mix, int32_t frames) = nullptr;
+    int32_t (*write)(const MixValue* mix, int32_t frames) = nullptr; // 0, or -1: the device stopped
     void (*drain)() = nullptr;
     void (*discard)() = nullptr;
     // Set while the device is open, so that a fatal allocation failure can

@@ -87,10 +87,9 @@ void* checked_alloc(std::size_t size) {
         return memory;
     }
     control.close();
-    if (output_driver.device_open && output_driver.discard && output_driver.close) {
-        output_driver.discard();
-        output_driver.close();
-    }
+    // Closing silences the device at once; playing out the queue first could
+    // wait for ever on a device the user holds paused.
+    if (output_driver.device_open && output_driver.close) output_driver.close();
     std::_Exit(ALLOC_FAILURE_EXIT_CODE);
 }
 

@@ -79,6 +79,52 @@ typedef struct KorvWindow {
     void* context;
 } KorvWindow;
 
+/* Prepares the engine and sets the default configuration; call it first.
+ * Program thread. */
+KORV_API void korv_init(void) KORV_NOEXCEPT;
+
+/* Stops a playing song and waits for the player thread to end; call it last.
+ * Program thread. */
+KORV_API void korv_term(void) KORV_NOEXCEPT;
+
+/* Applies a configuration and reads its patch-set configuration file.
+ * Returns 0; -1 when the file is not found or sources nest too deeply; -2 on
+ * a syntax or read error; 1 while a song plays (nothing changed). Program thread. */
+KORV_API int32_t korv_set_configuration(const EngineConfig* config) KORV_NOEXCEPT;
+
+/* Fills `config` with the current configuration; returns the UTF-16 units
+ * written to ConfigFile, terminator included. Program thread. */
+KORV_API int32_t korv_get_configuration(EngineConfig* config) KORV_NOEXCEPT;
+
+/* Plays a MIDI file (at most 259 units; longer paths are refused) on the
+ * engine's player thread; while a song plays, switches to the new file.
+ * Program thread. */
+KORV_API void korv_play(const char16_t* path) KORV_NOEXCEPT;
+
+/* Plays a MIDI file on the calling thread and returns when it has ended. */
+KORV_API void korv_play_blocking(const char16_t* path) KORV_NOEXCEPT;
+
+/* Pauses a playing song, or resumes a paused one. Program thread. */
+KORV_API void korv_pause(void) KORV_NOEXCEPT;
+
+/* Stops the song; NOTIFY_ENDED follows. Program thread. */
+KORV_API void korv_stop(void) KORV_NOEXCEPT;
+
+/* Skips forward or back by `seconds` (at least 1) while playing. Program thread. */
+KORV_API void korv_ff(int32_t seconds) KORV_NOEXCEPT;
+KORV_API void korv_rew(int32_t seconds) KORV_NOEXCEPT;
+
+/* Jumps to `seconds`; targets in the last two seconds keep the previous target.
+ * Program thread. */
+KORV_API void korv_seek(int32_t seconds) KORV_NOEXCEPT;
+
+/* Sets the window that receives the NOTIFY_* messages (NULL: none); returns it.
+ * Program thread. */
+KORV_API KorvWindow* korv_set_parent_wnd(KorvWindow* window) KORV_NOEXCEPT;
+
+/* 0 stopped, 1 playing (also while loading), 2 paused. Any thread. */
+KORV_API int32_t korv_get_status(void) KORV_NOEXCEPT;
+
 /* Reads the title (first track name) and copyright of a MIDI file without
  * loading the song. Each buffer holds 256 units and may be NULL; a given
  * buffer always receives a string, empty when the text was not found.
@@ -90,6 +136,33 @@ KORV_API void korv_get_mid_info(const char16_t* path, char16_t* title,
  * Any thread, at any time. */
 KORV_API void korv_get_mid_info_from_buff(const void* data, int32_t size, char16_t* title,
                                           char16_t* copyright) KORV_NOEXCEPT;
+
+/* Length of the song in seconds plus the two-second tail; 0 before it is read.
+ * Any thread. */
+KORV_API int32_t korv_get_totaltime(void) KORV_NOEXCEPT;
+
+/* Playing position in whole seconds. Any thread. */
+KORV_API int32_t korv_get_currenttime(void) KORV_NOEXCEPT;
+
+/* The engine volume (amplification in percent, 0..800). Program thread. */
+KORV_API int32_t korv_get_volume(void) KORV_NOEXCEPT;
+KORV_API void korv_set_volume(int32_t volume) KORV_NOEXCEPT;
+
+/* Extensions, after the engine's own functions. */
+
+/* Chooses the sound output: "sdl" (the sound server), "null" (silent, in
+ * real time) or "wav:PATH" (a WAV file, as fast as possible). Returns 0, or
+ * -1 for an unknown spec. Without a call the environment variable
+ * KORV_OUTPUT decides, else "sdl". Program thread, while nothing plays. */
+KORV_API int32_t korv_set_output(const char16_t* spec) KORV_NOEXCEPT;
+
+/* Receives the engine's messages up to verbosity `max_level` (0 always ..
+ * 4 most detailed) with their kind (0 info, 1 warning, 2 error, 3 fatal,
+ * 8 text) and text; NULL discards them (the default). The handler is called
+ * on the engine's threads and must not block. */
+typedef void (*KorvMessageHandler)(void* context, int32_t kind, int32_t level, const char16_t* text);
+KORV_API void korv_set_message_handler(KorvMessageHandler handler, void* context,
+                                       int32_t max_level) KORV_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,322 @@
+#include "output/wave_output.h"
+
+#include "core/control.h"
+#include "core/output_driver.h"
+#include "core/settings.h"
+#include "output/conversion.h"
+#include "output/effects.h"
+#include "platform/event.h"
+#include "platform/wave_out.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+
+namespace korv {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto DRAIN_POLL = std::chrono::milliseconds(10);
+constexpr auto STALL_GRACE = std::chrono::seconds(5);
+// The configured count is not checked elsewhere; this bound keeps the ring's
+// memory sane (256 buffers of 16 KiB).
+constexpr int32_t MAX_BUFFERS = 256;
+
+struct Driver {
+    platform::WaveOut* device = nullptr;
+    std::unique_ptr<platform::WaveBuffer[]> headers;
+    // Samples of all buffers; 8-bit output uses the same storage as bytes.
+    std::unique_ptr<int16_t[]> data;
+    int32_t buffer_count = 0;
+    int32_t buffer_bytes = 0;
+    int32_t channels = 2;
+    bool sixteen_bit = true;
+    Clock::duration stall_limit{};
+
+    int32_t next_buffer = 0; // player thread only
+    std::atomic<int32_t> queued{0};
+    std::atomic<bool> draining{false};
+    std::atomic<bool> failed{false};
+    // Signalled while at least one buffer is free.
+    platform::ManualResetEvent buffer_free{true};
+
+    // The device plays exactly when neither the driver holds it paused (not
+    // primed yet, run dry, drained) nor the user does. Both flags change
+    // under this lock together with the device call they lead to, so that
+    // the callback, the player thread and the user never leave the device
+    // in the wrong state.
+    std::mutex transport_lock;
+    bool device_paused = true;
+    std::atomic<bool> user_paused{false};
+    std::atomic<uint32_t> pause_changes{0};
+
+    // Keeps the device open while another thread pauses or resets it.
+    // Taken before transport_lock, never by the completion callback.
+    std::mutex lifetime_lock;
+};
+Driver driver;
+
+void apply_transport_locked() {
+    if (driver.device == nullptr) return;
+    if (driver.device_paused || driver.user_paused) platform::wave_out_pause(driver.device);
+    else platform::wave_out_restart(driver.device);
+}
+
+void hold_device(bool held) {
+    const std::lock_guard guard(driver.transport_lock);
+    driver.device_paused = held;
+    apply_transport_locked();
+}
+
+// Completion callback, on the platform's thread. Decrements before it
+// signals, so that a write woken by the signal never counts a buffer that
+// is still queued.
+void buffer_done(void*, platform::WaveBuffer*) {
+    const int32_t left = driver.queued.fetch_sub(1) - 1;
+    driver.buffer_free.set();
+    if (left != 0 || driver.draining) return;
+    // Ran dry: hold the device until write has primed it again, unless a
+    // write has queued a buffer in the meantime.
+    const std::lock_guard guard(driver.transport_lock);
+    if (driver.queued == 0 && !driver.draining && !driver.device_paused) {
+        driver.device_paused = true;
+        apply_transport_locked();
+    }
+}
+
+// Measures how long the device has kept every buffer. Time during which the
+// user holds the device paused does not count, and each pause or resume
+// starts the measure again.
+class StallWatch {
+public:
+    StallWatch() { restart(); }
+
+    void restart() {
+        deadline_ = Clock::now() + driver.stall_limit;
+        seen_pause_changes_ = driver.pause_changes;
+    }
+
+    bool stalled() {
+        if (driver.user_paused || driver.pause_changes != seen_pause_changes_) {
+            restart();
+            return false;
+        }
+        return Clock::now() >= deadline_;
+    }
+
+    Clock::duration remaining() const { return std::max(deadline_ - Clock::now(), Clock::duration::zero()); }
+
+private:
+    Clock::time_point deadline_;
+    uint32_t seen_pause_changes_ = 0;
+};
+
+int32_t give_up() {
+    if (!driver.failed.exchange(true)) control.message(Error, 0, "Audio device stopped playing");
+    return -1;
+}
+
+bool wait_for_free_buffer() {
+    StallWatch watch;
+    while (!driver.buffer_free.wait_for(watch.remaining()))
+        if (watch.stalled()) return false;
+    return true;
+}
+
+void reset_device_locked() {
+    if (driver.device == nullptr) return;
+    {
+        const std::lock_guard guard(driver.transport_lock);
+        driver.device_paused = true;
+        driver.user_paused = false;
+        apply_transport_locked();
+    }
+    // Every completion has been delivered when this returns.
+    platform::wave_out_reset(driver.device);
+    driver.buffer_free.set();
+    driver.queued = 0;
+}
+
+void close_device() {
+    const std::lock_guard guard(driver.lifetime_lock);
+    if (driver.device != nullptr) {
+        if (driver.headers) {
+            reset_device_locked();
+            for (int32_t i = 0; i < driver.buffer_count; ++i)
+                platform::wave_out_unprepare(driver.device, &driver.headers[i]);
+        }
+        platform::wave_out_close(driver.device);
+        driver.device = nullptr;
+    }
+    driver.headers.reset();
+    driver.data.reset();
+    effects_off();
+    output_driver.device_open = false;
+}
+
+void set_up_effects() {
+    const int32_t surround_channels = settings.surround_enabled ? driver.channels : 0;
+    const int32_t reverb_channels = settings.reverb_enabled ? driver.channels : 0;
+    surround_setup(surround_channels, settings.surround_rate);
+    if (driver.sixteen_bit)
+        reverb_setup_16(reverb_channels, output_driver.rate, settings.reverb_delay, settings.reverb_rate);
+    else
+        reverb_setup_8(reverb_channels, output_driver.rate, settings.reverb_delay, settings.reverb_rate);
+}
+
+bool create_buffers() {
+    const std::size_t total_bytes = std::size_t(driver.buffer_count) * driver.buffer_bytes;
+    driver.headers.reset(new (std::nothrow) platform::WaveBuffer[driver.buffer_count]);
+    driver.data.reset(new (std::nothrow) int16_t[total_bytes / 2]);
+    if (!driver.headers || !driver.data) return false;
+    auto* bytes = reinterpret_cast<uint8_t*>(driver.data.get());
+    for (int32_t i = 0; i < driver.buffer_count; ++i) {
+        platform::WaveBuffer& header = driver.headers[i];
+        header.data = bytes + std::size_t(i) * driver.buffer_bytes;
+        header.length = static_cast<uint32_t>(driver.buffer_bytes);
+        platform::wave_out_prepare(driver.device, &header);
+    }
+    return true;
+}
+
+platform::WaveFormat describe_format() {
+    const int32_t sample_bytes = driver.sixteen_bit ? 2 : 1;
+    platform::WaveFormat format;
+    format.channels = static_cast<uint16_t>(driver.channels);
+    format.rate = static_cast<uint32_t>(output_driver.rate);
+    format.block_align = static_cast<uint16_t>(driver.channels * sample_bytes);
+    format.bytes_per_second = format.rate * format.block_align;
+    format.bits_per_sample = static_cast<uint16_t>(8 * sample_bytes);
+    return format;
+}
+
+int open_device() {
+    if (platform::wave_out_device_count() == 0) return -1;
+    // Only these three flags describe what this driver plays.
+    output_driver.encoding &= OUT_MONO | OUT_16BIT;
+    if (output_driver.encoding & OUT_16BIT) output_driver.encoding |= OUT_SIGNED;
+    driver.channels = output_channels();
+    driver.sixteen_bit = (output_driver.encoding & OUT_16BIT) != 0;
+    driver.buffer_count = std::clamp(output_driver.buffer_count, 1, MAX_BUFFERS);
+    driver.buffer_bytes = BLOCK_FRAMES * driver.channels * (driver.sixteen_bit ? 2 : 1);
+
+    const platform::WaveFormat format = describe_format();
+    if (platform::wave_out_query(format) != platform::WaveResult::ok) {
+        control.message(Error, 0, "Format not supported!");
+        return -1;
+    }
+    driver.stall_limit = STALL_GRACE + std::chrono::microseconds(int64_t{BLOCK_FRAMES} * 1'000'000 / format.rate);
+    driver.next_buffer = 0;
+    driver.queued = 0;
+    driver.draining = false;
+    driver.failed = false;
+    driver.buffer_free.set();
+    platform::WaveOut* device = nullptr;
+    if (platform::wave_out_open(format, buffer_done, nullptr, &device) != platform::WaveResult::ok) {
+        control.message(Error, 0, "Can't open audio device");
+        return -1;
+    }
+    {
+        const std::lock_guard guard(driver.lifetime_lock);
+        driver.device = device;
+    }
+    output_driver.device_open = true;
+    set_up_effects();
+    hold_device(true);
+    if (!create_buffers()) {
+        close_device();
+        return -1;
+    }
+    return 0;
+}
+
+// Starts the device if the driver holds it, unless the user does.
+void release_device() {
+    const std::lock_guard guard(driver.transport_lock);
+    if (!driver.device_paused) return;
+    driver.device_paused = false;
+    apply_transport_locked();
+}
+
+int32_t write_block(const MixValue* mix, int32_t frames) {
+    if (driver.failed || driver.device == nullptr) return -1;
+    frames = std::clamp(frames, 0, BLOCK_FRAMES);
+    if (frames == 0) return 0;
+    if (!wait_for_free_buffer()) return give_up();
+
+    platform::WaveBuffer& buffer = driver.headers[driver.next_buffer];
+    const int32_t count = frames * driver.channels;
+    if (driver.sixteen_bit) {
+        int16_t* samples = driver.data.get() + std::size_t(driver.next_buffer) * driver.buffer_bytes / 2;
+        const int32_t length = count * 2;
+        convert_to_16bit(mix, count, samples);
+        surround_apply_16(samples, length);
+        reverb_apply_16(samples, length);
+        buffer.length = static_cast<uint32_t>(length);
+    } else {
+        convert_to_8bit(mix, count, buffer.data);
+        surround_apply_8(buffer.data, count);
+        reverb_apply_8(buffer.data, count);
+        buffer.length = static_cast<uint32_t>(count);
+    }
+    if (platform::wave_out_write(driver.device, &buffer) != platform::WaveResult::ok) return give_up();
+
+    if (driver.queued.fetch_add(1) + 1 >= driver.buffer_count) {
+        driver.buffer_free.reset();
+        // A buffer handed back between the count and the reset is not lost.
+        if (driver.queued < driver.buffer_count) driver.buffer_free.set();
+        release_device();
+    }
+    driver.next_buffer = (driver.next_buffer + 1) % driver.buffer_count;
+    return 0;
+}
+
+void drain_device() {
+    if (driver.failed || driver.device == nullptr) return;
+    driver.draining = true;
+    release_device();
+    StallWatch watch;
+    for (int32_t waiting = driver.queued; waiting > 0;) {
+        std::this_thread::sleep_for(DRAIN_POLL);
+        const int32_t now_waiting = driver.queued;
+        if (now_waiting < waiting) {
+            watch.restart();
+        } else if (watch.stalled()) {
+            give_up();
+            break;
+        }
+        waiting = now_waiting;
+    }
+    hold_device(true);
+    driver.draining = false;
+}
+
+} // namespace
+
+void output_install() {
+    output_driver.open = open_device;
+    output_driver.close = close_device;
+    output_driver.write = write_block;
+    output_driver.drain = drain_device;
+    output_driver.discard = drain_device;
+}
+
+void set_device_paused(bool paused) {
+    const std::lock_guard lifetime(driver.lifetime_lock);
+    const std::lock_guard transport(driver.transport_lock);
+    driver.user_paused = paused;
+    ++driver.pause_changes;
+    apply_transport_locked();
+}
+
+void reset_device() {
+    const std::lock_guard guard(driver.lifetime_lock);
+    reset_device_locked();
+}
+
+} // namespace korv

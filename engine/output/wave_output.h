@@ -1,0 +1,38 @@
+// The wave output driver: plays the engine's mixed blocks through the
+// platform's wave output with a ring of `buffer_count` prepared buffers of
+// 4096 frames. The device starts only once every buffer is queued, pauses
+// itself when it runs dry, and is primed again before it restarts.
+#pragma once
+
+namespace korv {
+
+// Fills the operations of output_driver (player thread only):
+// - open: 0, or -1 when there is no device (no message), the format is
+//   refused ("Format not supported!") or the device cannot be opened
+//   ("Can't open audio device") or given its buffers.
+// - write (mix, frames 1..4096): converts the block to the output format,
+//   applies surround and reverb and queues it, first waiting for a free
+//   buffer. 0, or -1 once the device has stopped playing (see below).
+// - drain: lets every queued buffer play, then pauses the device; discard
+//   does exactly the same.
+// - close: returns every buffer, closes the device, switches the effects off.
+//
+// A write or drain waits without limit while the user holds the device
+// paused. Otherwise a device that hands no buffer back for five seconds
+// beyond the length of one buffer (its sound server went away, its file
+// blocks), or that fails a write, has stopped: "Audio device stopped
+// playing" is reported, that write returns -1, and every later write and
+// drain returns at once until the next open.
+void output_install();
+
+// The user's pause (any thread): while set, the device stays paused even when
+// the driver would start it; cleared, the device plays again if the driver
+// does not hold it (not yet primed, or drained).
+void set_device_paused(bool paused);
+
+// Stops a song at once (any thread): every queued buffer is handed back
+// unplayed, the device stays paused, the user's pause is cleared and a write
+// waiting for a buffer continues.
+void reset_device();
+
+} // namespace korv

@@ -1,0 +1,124 @@
+// The "wav" backend: writes what is played to a RIFF WAV file, handing each
+// buffer back as soon as it is written, so a song renders faster than real
+// time. The header's sizes are filled in when the device closes; until then
+// (and on output that cannot seek, such as a pipe) they read "as long as
+// the file".
+#include "wave_out_device.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <thread>
+
+namespace platform {
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "WAV samples are written in native order");
+
+constexpr uint32_t HEADER_BYTES = 44;
+constexpr uint32_t UNKNOWN_SIZE = 0xFFFFFFFF;
+constexpr std::size_t CHUNK_BYTES = 64 * 1024;
+
+struct WavStream {
+    std::FILE* file = nullptr;
+    std::thread writer;
+    uint64_t data_bytes = 0;
+    uint8_t chunk[CHUNK_BYTES];
+};
+
+void put16(uint8_t* at, uint16_t value) {
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void put32(uint8_t* at, uint32_t value) {
+    put16(at, static_cast<uint16_t>(value));
+    put16(at + 2, static_cast<uint16_t>(value >> 16));
+}
+
+bool write_header(std::FILE* file, const WaveFormat& format) {
+    uint8_t header[HEADER_BYTES] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E',
+                                    'f', 'm', 't', ' ', 16, 0, 0, 0};
+    put32(header + 4, UNKNOWN_SIZE);
+    put16(header + 20, 1); // PCM
+    put16(header + 22, format.channels);
+    put32(header + 24, format.rate);
+    put32(header + 28, format.bytes_per_second);
+    put16(header + 32, format.block_align);
+    put16(header + 34, format.bits_per_sample);
+    std::memcpy(header + 36, "data", 4);
+    put32(header + 40, UNKNOWN_SIZE);
+    return std::fwrite(header, 1, sizeof header, file) == sizeof header;
+}
+
+bool write_size_at(std::FILE* file, long offset, uint32_t size) {
+    uint8_t bytes[4];
+    put32(bytes, size);
+    return std::fseek(file, offset, SEEK_SET) == 0 && std::fwrite(bytes, 1, 4, file) == 4;
+}
+
+// A data chunk of odd length is followed by a pad byte; sizes that do not
+// fit stay "unknown".
+void finish_file(WavStream& stream) {
+    if (stream.data_bytes % 2 != 0) std::fputc(0, stream.file);
+    const uint64_t riff_bytes = HEADER_BYTES - 8 + stream.data_bytes + stream.data_bytes % 2;
+    if (riff_bytes < UNKNOWN_SIZE && write_size_at(stream.file, 4, static_cast<uint32_t>(riff_bytes)))
+        write_size_at(stream.file, 40, static_cast<uint32_t>(stream.data_bytes));
+    std::fclose(stream.file);
+}
+
+void write_sound(WaveOut& device) {
+    auto& stream = *static_cast<WavStream*>(device.stream);
+    while (wait_for_sound(device)) {
+        const std::size_t taken = take_sound(device, stream.chunk, sizeof stream.chunk);
+        if (std::fwrite(stream.chunk, 1, taken, stream.file) != taken) {
+            fail_device(device);
+            continue;
+        }
+        stream.data_bytes += taken;
+        deliver_finished(device);
+    }
+}
+
+uint32_t wav_device_count() { return 1; }
+
+WaveResult wav_open(WaveOut& device, const std::string& path) {
+    std::unique_ptr<WavStream> stream(new (std::nothrow) WavStream);
+    if (!stream) return WaveResult::failed;
+    stream->file = std::fopen(path.c_str(), "wb");
+    if (stream->file == nullptr) return WaveResult::failed;
+    // Unbuffered: each chunk reaches the file when its buffers are handed back.
+    std::setvbuf(stream->file, nullptr, _IONBF, 0);
+    if (!write_header(stream->file, device.format)) {
+        std::fclose(stream->file);
+        return WaveResult::failed;
+    }
+    device.stream = stream.get();
+    try {
+        stream->writer = std::thread(write_sound, std::ref(device));
+    } catch (const std::system_error&) {
+        std::fclose(stream->file);
+        device.stream = nullptr;
+        return WaveResult::failed;
+    }
+    stream.release();
+    return WaveResult::ok;
+}
+
+void wav_close(WaveOut& device) {
+    auto* stream = static_cast<WavStream*>(device.stream);
+    stream->writer.join();
+    finish_file(*stream);
+    delete stream;
+    device.stream = nullptr;
+}
+
+} // namespace
+
+const WaveOutBackend wav_backend = {"wav", wav_device_count, wav_open, wav_close};
+
+} // namespace platform

@@ -1,0 +1,207 @@
+#include "engine_fixture.h"
+
+#include "platform/text.h"
+
+#include <cstring>
+
+using namespace test;
+using namespace std::chrono_literals;
+
+namespace {
+
+uint32_t wav_data_bytes(const std::string& wav) {
+    uint32_t size = 0;
+    if (wav.size() >= 44) std::memcpy(&size, wav.data() + 40, 4);
+    return size;
+}
+
+} // namespace
+
+TEST(EngineDefaults, AfterInit) {
+    korv_init();
+    EngineConfig config{};
+    EXPECT_EQ(korv_get_configuration(&config), 11);
+    EXPECT_EQ(std::u16string(config.ConfigFile), u"korvel.cfg");
+    EXPECT_EQ(config.Rate, 22050);
+    EXPECT_EQ(config.Buffers, 4);
+    EXPECT_EQ(config.Voices, 32);
+    EXPECT_EQ(config.Volume, 70);
+    EXPECT_EQ(config.Stereo, 1);
+    EXPECT_EQ(config.Antialiasing, 0);
+    EXPECT_EQ(config.Pan, 0);
+    EXPECT_EQ(config.FreeInstrum, 1);
+    EXPECT_EQ(config._16Bits, 1);
+    EXPECT_EQ(config.ThreadPriority, 3);
+    EXPECT_EQ(config.ReverbEnabled, 0);
+    EXPECT_EQ(config.ReverbDelay, 150);
+    EXPECT_EQ(config.ReverbRate, 40);
+    EXPECT_EQ(config.SurroundEnabled, 0);
+    EXPECT_EQ(config.SurroundRate, 50);
+    EXPECT_EQ(korv_get_volume(), 70);
+    EXPECT_EQ(korv_get_status(), 0);
+}
+
+TEST_F(EngineTest, ASongPostsItsNotificationsInOrder) {
+    const std::string wav = render(song_file("three", 3), "three.wav");
+    EXPECT_EQ(window.messages(), (std::vector<uint32_t>{NOTIFY_FILE_LOADING, NOTIFY_TOTAL_TIME,
+                                                       NOTIFY_INSTRUMENTS_LOADING, NOTIFY_PLAYING,
+                                                       NOTIFY_ENDED}));
+    const auto received = window.received();
+    EXPECT_EQ(received[1].wparam, 5u); // three seconds and the two-second tail
+    std::vector<uintptr_t> seconds;
+    for (const Notification& n : received)
+        if (n.message == NOTIFY_CURRENT_TIME) seconds.push_back(n.wparam);
+    EXPECT_EQ(seconds, (std::vector<uintptr_t>{1, 2, 3, 4}));
+    // The song, then two seconds of decay: 22050 Hz, stereo, 16-bit.
+    EXPECT_EQ(wav_data_bytes(wav), (3 + 2) * 22050u * 4);
+    EXPECT_EQ(korv_get_totaltime(), 5);
+    EXPECT_EQ(korv_get_currenttime(), 0);
+}
+
+TEST_F(EngineTest, RendersAreTheSameEveryTime) {
+    const std::u16string song = song_file("again", 2);
+    const std::string first = render(song, "first.wav");
+    const std::string second = render(song, "second.wav");
+    ASSERT_GT(first.size(), 44u);
+    EXPECT_EQ(first, second);
+}
+
+TEST_F(EngineTest, PlayWhilePausedSwitchesSongsWithoutAnEnd) {
+    korv_set_output(u"null");
+    korv_play(song_file("first", 20).c_str());
+    ASSERT_TRUE(window.wait_for(NOTIFY_PLAYING));
+    korv_pause();
+    EXPECT_EQ(korv_get_status(), 2);
+    ASSERT_TRUE(window.wait_for(NOTIFY_PAUSED));
+    window.clear();
+    korv_play(song_file("second", 20).c_str());
+    ASSERT_TRUE(window.wait_for(NOTIFY_PLAYING, 2));
+    EXPECT_EQ(window.messages(), (std::vector<uint32_t>{NOTIFY_PLAYING, NOTIFY_FILE_LOADING,
+                                                       NOTIFY_TOTAL_TIME, NOTIFY_INSTRUMENTS_LOADING,
+                                                       NOTIFY_PLAYING}));
+    EXPECT_EQ(korv_get_status(), 1);
+    korv_stop();
+    EXPECT_TRUE(window.wait_for(NOTIFY_ENDED));
+    EXPECT_TRUE(wait_until_idle());
+}
+
+TEST_F(EngineTest, StopWhilePausedEndsTheSong) {
+    korv_set_output(u"null");
+    korv_play(song_file("paused", 20).c_str());
+    ASSERT_TRUE(window.wait_for(NOTIFY_PLAYING));
+    korv_pause();
+    std::this_thread::sleep_for(300ms); // let the player thread fill every buffer and wait
+    korv_stop();
+    EXPECT_TRUE(window.wait_for(NOTIFY_ENDED, 1, 5s));
+    EXPECT_TRUE(wait_until_idle(5s));
+    EXPECT_EQ(korv_get_status(), 0);
+}
+
+TEST_F(EngineTest, FastForwardPastTheEndEndsTheSong) {
+    korv_set_output(u"null");
+    korv_play(song_file("short", 5).c_str());
+    ASSERT_TRUE(window.wait_for(NOTIFY_PLAYING));
+    korv_ff(10);
+    EXPECT_TRUE(window.wait_for(NOTIFY_ENDED, 1, 3s));
+}
+
+TEST_F(EngineTest, TransportWhileIdleOnlyStoresItsAmount) {
+    korv_ff(0);
+    korv_rew(-3);
+    korv_stop();
+    korv_pause();
+    EXPECT_EQ(korv_get_status(), 0);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(window.received().empty());
+}
+
+TEST_F(EngineTest, VolumeChangesWhilePlayingReachTheAmplification) {
+    korv_set_output(u"null");
+    korv_play(song_file("loud", 20).c_str());
+    ASSERT_TRUE(window.wait_for(NOTIFY_PLAYING));
+    korv_set_volume(100);
+    EXPECT_EQ(korv_get_volume(), 100);
+    ASSERT_TRUE(window.wait_for(NOTIFY_CURRENT_TIME, 2, 5s)); // a few blocks later
+    EXPECT_EQ(korv_set_configuration(&config), 1);            // refused while playing
+    korv_stop();
+    ASSERT_TRUE(wait_until_idle());
+    EngineConfig now{};
+    korv_get_configuration(&now);
+    EXPECT_EQ(now.Volume, 100);
+    korv_set_volume(900); // while idle it applies at once, kept within 0..800
+    korv_get_configuration(&now);
+    EXPECT_EQ(now.Volume, 800);
+}
+
+TEST_F(EngineTest, BadFilesEndWithoutANotificationOfTheirEnd) {
+    std::u16string missing = platform::utf8_to_utf16((dir.path() / "missing.mid").string());
+    korv_set_output(u"null");
+    korv_play(missing.c_str());
+    ASSERT_TRUE(wait_until_idle());
+    korv_play(write_song("garbage.mid", "not a song at all").c_str());
+    ASSERT_TRUE(wait_until_idle());
+    EXPECT_EQ(window.messages(), (std::vector<uint32_t>{NOTIFY_FILE_LOADING, NOTIFY_FILE_LOADING}));
+}
+
+TEST_F(EngineTest, APauseDuringLoadingEndsWithTheUnreadableSong) {
+    // A long track that breaks off at its very end: reading it takes a while.
+    Track track;
+    for (int i = 0; i < 400000; ++i) track.note_on(1, 0, 60, 100);
+    std::string bytes = smf(0, 96, {track});
+    korv_set_output(u"null");
+    korv_play(write_song("cut.mid", bytes).c_str());
+    korv_pause();
+    ASSERT_TRUE(wait_until_idle());
+    EXPECT_EQ(korv_get_status(), 0);
+}
+
+TEST_F(EngineTest, DeviceFailuresAreReported) {
+    EXPECT_EQ(korv_set_output(u"speakers"), -1);
+    const std::string nowhere = (dir.path() / "no" / "such" / "folder.wav").string();
+    korv_set_output(platform::utf8_to_utf16("wav:" + nowhere).c_str());
+    korv_play(song_file("lost", 2).c_str());
+    EXPECT_TRUE(window.wait_for(NOTIFY_DEVICE_ERROR));
+    EXPECT_TRUE(wait_until_idle());
+}
+
+TEST_F(EngineTest, LongPathsAreRefusedAndNothingIsPosted) {
+    const std::u16string long_path(300, u'a');
+    korv_play(long_path.c_str());
+    korv_play_blocking(long_path.c_str());
+    EXPECT_EQ(korv_get_status(), 0);
+    EXPECT_TRUE(window.received().empty());
+}
+
+TEST_F(EngineTest, PlaysWithoutAParentWindow) {
+    korv_set_parent_wnd(nullptr);
+    const std::string wav = render(song_file("alone", 1), "alone.wav");
+    EXPECT_EQ(wav_data_bytes(wav), 3 * 22050u * 4);
+    EXPECT_TRUE(window.received().empty());
+}
+
+TEST_F(EngineTest, BlockingPlayReturnsAtTheEnd) {
+    const std::string wav = (dir.path() / "blocking.wav").string();
+    korv_set_output(platform::utf8_to_utf16("wav:" + wav).c_str());
+    korv_play_blocking(song_file("blocking", 1).c_str());
+    EXPECT_EQ(korv_get_status(), 0);
+    EXPECT_EQ(window.messages().front(), uint32_t{NOTIFY_PLAYING});
+    EXPECT_EQ(window.messages().back(), uint32_t{NOTIFY_ENDED});
+    EXPECT_EQ(wav_data_bytes(read_file(wav)), 3 * 22050u * 4);
+}
+
+TEST_F(EngineTest, MessagesReachTheHandler) {
+    struct Log {
+        std::mutex mutex;
+        std::vector<std::u16string> texts;
+    } log;
+    korv_set_message_handler([](void* context, int32_t, int32_t, const char16_t* text) {
+        auto* l = static_cast<Log*>(context);
+        const std::lock_guard lock(l->mutex);
+        l->texts.emplace_back(text);
+    }, &log, 2);
+    render(song_file("told", 1), "told.wav");
+    korv_set_message_handler(nullptr, nullptr, -1);
+    const std::lock_guard lock(log.mutex);
+    EXPECT_NE(std::find(log.texts.begin(), log.texts.end(), u"Format: 0  Tracks: 1  Divisions: 240"), log.texts.end());
+    EXPECT_NE(std::find(log.texts.begin(), log.texts.end(), u"4 supported events, 22050 samples"), log.texts.end());
+}

@@ -1,0 +1,26 @@
+#include "decoder_fuzzing.h"
+
+#include "decoder.h"
+#include "memory_file.h"
+
+#include <vector>
+
+namespace fuzzing {
+
+void decode_input(const uint8_t* data, std::size_t size, std::initializer_list<const char*> methods) {
+    constexpr std::size_t PREFIX = 4;
+    if (size < PREFIX) return;
+    const char* method = methods.begin()[data[0] % methods.size()];
+    const uint32_t unpacked = (data[1] | data[2] << 8 | data[3] << 16) & 0xFFFFF;
+    const MemoryFile packed(data + PREFIX, size - PREFIX);
+    if (packed.get() == nullptr) return;
+    std::vector<uint8_t> buffer(unpacked + 1);
+    const std::size_t delivered =
+        lha::decode_member_to_memory(method, packed.get(), static_cast<uint32_t>(size - PREFIX),
+                                     unpacked, buffer.data(), buffer.size());
+    // Compressing methods deliver exactly the announced size.
+    if (lha::is_known_method(method) && method[3] != '0' && method[3] != '4' && delivered != unpacked)
+        __builtin_trap();
+}
+
+} // namespace fuzzing

@@ -1,0 +1,110 @@
+// Plays a one-note song with korvplay through the sound server, pausing and
+// resuming it with the space key on korvplay's terminal, and checks the
+// recording of the server's sink. Run under with_sound_server.sh.
+#include "patch_builder.h"
+#include "sink_recorder.h"
+#include "smf_builder.h"
+#include "sound_analysis.h"
+#include "temp_dir.h"
+#include "wav_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <pty.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int RATE = test::SinkRecorder::RATE;
+constexpr double NOTE_HZ = 440.0; // note 69
+
+// A looped 1000 Hz sine recorded at 44100 Hz: 441 frames hold 10 cycles.
+std::string sine_patch() {
+    test::PatchSampleSpec sample;
+    std::vector<int> frames(441);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        frames[i] = static_cast<int>(std::lround(16000 * std::sin(2 * std::numbers::pi * 10 * double(i) / 441)));
+    sample.data = test::pcm16(frames);
+    sample.loop_end = static_cast<uint32_t>(sample.data.size());
+    sample.mode = korv::MODE_16BIT | korv::MODE_LOOPING;
+    sample.key_root = 1000000;
+    return test::patch_file(test::PatchSpec{.samples = {sample}});
+}
+
+// Note 69 held for four seconds (division 240 at 120 bpm: 480 ticks a second).
+std::string one_note_song() {
+    test::Track track;
+    track.note_on(0, 0, 69, 127).note_off(4 * 480, 0, 69).end();
+    return test::smf(0, 240, {track});
+}
+
+// Runs korvplay on a terminal of its own; the caller types on `terminal`.
+pid_t start_korvplay(int& terminal, const std::vector<std::string>& arguments) {
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        std::vector<char*> argv{const_cast<char*>(KORVPLAY)};
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(KORVPLAY, argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+} // namespace
+
+TEST(KorvplaySound, ANoteArrivesWithItsPitchAndPauseIsSilent) {
+    const char* sink = std::getenv("QUAVERLY_SINK");
+    if (sink == nullptr) GTEST_SKIP() << "needs the sound server of with_sound_server.sh";
+    test::TempDir dir;
+    dir.write("sine.pat", sine_patch());
+    const std::string cfg = dir.write("sine.cfg", "bank 0\n0 sine.pat\n");
+    const std::string song = dir.write("note.mid", one_note_song());
+    const auto recording = dir.path() / "recording.wav";
+
+    test::SinkRecorder recorder(std::string(sink) + ".monitor", recording);
+    ASSERT_TRUE(recorder.started());
+    std::this_thread::sleep_for(500ms);
+    int terminal = -1;
+    const pid_t korvplay = start_korvplay(terminal, {"-c", cfg, "-r", "44100", "-b", "8", "-A", "100", song});
+    ASSERT_GT(korvplay, 0);
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_EQ(write(terminal, " ", 1), 1); // pause
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_EQ(write(terminal, " ", 1), 1); // resume
+    // Keep reading korvplay's terminal so it never blocks on its progress line.
+    int status = -1;
+    char sink_bytes[256];
+    while (waitpid(korvplay, &status, WNOHANG) == 0) {
+        if (read(terminal, sink_bytes, sizeof sink_bytes) < 0) std::this_thread::sleep_for(20ms);
+    }
+    close(terminal);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(recorder.stop());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    const auto wav = test::read_wav(recording);
+    ASSERT_TRUE(wav);
+    const auto left = test::first_channel(wav->samples_16(), wav->channels, RATE);
+    const auto window = static_cast<std::size_t>(0.01 * RATE);
+    const auto spans = test::sounding_spans(left, window, 0.02);
+    ASSERT_EQ(spans.size(), 2u) << "sound, the pause, sound again";
+    const test::Span pause{spans[0].to, spans[1].from};
+    EXPECT_NEAR(spans[0].seconds(RATE) + spans[1].seconds(RATE), 4.0, 0.4);
+    EXPECT_NEAR(pause.seconds(RATE), 1.5, 0.3);
+    const std::size_t margin = 5 * window;
+    for (const test::Span& span : spans) {
+        EXPECT_GT(test::level(left, span.from + margin, span.to - margin), 0.05);
+        EXPECT_NEAR(test::pitch(left, span.from + margin, span.to - margin), NOTE_HZ, 2.0);
+    }
+    EXPECT_LT(test::level(left, pause.from + 2 * margin, pause.to - 2 * margin), 0.001);
+}

@@ -1,0 +1,66 @@
+#!/bin/bash
+# with_sound_server.sh COMMAND [ARGUMENT...]
+#
+# Runs COMMAND with a private PulseAudio server whose only sink is a null
+# sink, so that sound can be played and recorded on a machine without a
+# sound card, and stops the server afterwards. Exits with COMMAND's status.
+#
+# COMMAND sees:
+#   QUAVERLY_SINK               name of the sink; record "$QUAVERLY_SINK.monitor"
+#   QUAVERLY_SOUND_SERVER_PID   process id of the server
+#   XDG_RUNTIME_DIR             the server's private folder (clients find it there)
+set -u
+
+if [ $# -eq 0 ]; then
+    echo "usage: $0 COMMAND [ARGUMENT...]" >&2
+    exit 2
+fi
+for tool in pulseaudio parec; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "$0: $tool is not installed (Debian: pulseaudio pulseaudio-utils)" >&2
+        exit 1
+    fi
+done
+
+sink=quaverly_null
+# A private runtime folder: without one the server would share /tmp/pulse-*.
+runtime=$(mktemp -d "${TMPDIR:-/tmp}/quaverly-sound-XXXXXX")
+chmod 700 "$runtime"
+export XDG_RUNTIME_DIR=$runtime
+unset PULSE_SERVER PULSE_SINK
+
+server_pid=
+reader_pid=
+stop_server() {
+    [ -n "$reader_pid" ] && kill "$reader_pid" 2>/dev/null
+    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
+    # The daemon leaves when it has closed its sockets.
+    for _ in $(seq 50); do
+        [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    rm -rf "$runtime"
+}
+trap stop_server EXIT
+trap 'exit 130' INT TERM
+
+if ! pulseaudio -D -n --exit-idle-time=-1 --system=false \
+        --load="module-null-sink sink_name=$sink rate=44100" \
+        --load=module-native-protocol-unix \
+        --log-target="file:$runtime/server.log"; then
+    echo "$0: the sound server did not start:" >&2
+    cat "$runtime/server.log" >&2
+    exit 1
+fi
+server_pid=$(cat "$runtime/pulse/pid")
+
+# A freshly loaded null sink plays in 2-second blocks; a low-latency reader
+# on its monitor and a short wait make it run in small steps before the
+# command starts.
+parec --device="$sink.monitor" --latency-msec=20 --raw >/dev/null &
+reader_pid=$!
+sleep 2.2
+
+export QUAVERLY_SINK=$sink
+export QUAVERLY_SOUND_SERVER_PID=$server_pid
+"$@"

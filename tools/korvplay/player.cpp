@@ -1,0 +1,319 @@
+#include "player.h"
+
+#include "terminal.h"
+
+#include "korvsynth.h"
+#include "platform/text.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <string>
+
+namespace korvplay {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The engine's notifications, posted from its threads, taken by this one.
+class NotificationQueue {
+public:
+    NotificationQueue() : window_{&NotificationQueue::post, this} {}
+    KorvWindow* window() { return &window_; }
+
+    // The next notification, waiting up to `milliseconds`; 0 when none came.
+    std::pair<uint32_t, uintptr_t> take(int milliseconds) {
+        std::unique_lock lock(mutex_);
+        if (!ready_.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return !queue_.empty(); }))
+            return {0, 0};
+        const auto next = queue_.front();
+        queue_.pop_front();
+        return next;
+    }
+
+private:
+    static void post(KorvWindow* self, uint32_t message, uintptr_t wparam, intptr_t) {
+        auto* queue = static_cast<NotificationQueue*>(self->context);
+        {
+            const std::lock_guard lock(queue->mutex_);
+            queue->queue_.emplace_back(message, wparam);
+        }
+        queue->ready_.notify_one();
+    }
+
+    KorvWindow window_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::pair<uint32_t, uintptr_t>> queue_;
+};
+
+// The engine's messages: printed up to the chosen level, and the first error
+// kept as the reason a file failed.
+class MessageLog {
+public:
+    explicit MessageLog(int verbosity) : verbosity_(verbosity) {
+        korv_set_message_handler(&MessageLog::receive, this, std::max(verbosity, 2));
+    }
+    ~MessageLog() { korv_set_message_handler(nullptr, nullptr, -1); }
+    MessageLog(const MessageLog&) = delete;
+    MessageLog& operator=(const MessageLog&) = delete;
+
+    void clear() {
+        const std::lock_guard lock(mutex_);
+        first_error_.clear();
+        events_ = samples_ = -1;
+    }
+    std::string first_error() const {
+        const std::lock_guard lock(mutex_);
+        return first_error_;
+    }
+    // Events and samples of the song read last, -1 before it is read.
+    std::pair<long, long> song_size() const {
+        const std::lock_guard lock(mutex_);
+        return {events_, samples_};
+    }
+
+private:
+    static void receive(void* context, int32_t kind, int32_t level, const char16_t* text) {
+        auto* log = static_cast<MessageLog*>(context);
+        const std::string line = platform::utf16_to_utf8(text);
+        if (level <= log->verbosity_) std::fprintf(stderr, "%s\n", line.c_str());
+        const std::lock_guard lock(log->mutex_);
+        if ((kind == 2 || kind == 3) && level == 0 && log->first_error_.empty()) log->first_error_ = line;
+        long events = 0, samples = 0;
+        if (std::sscanf(line.c_str(), "%ld supported events, %ld samples", &events, &samples) == 2) {
+            log->events_ = events;
+            log->samples_ = samples;
+        }
+    }
+
+    const int verbosity_;
+    mutable std::mutex mutex_;
+    std::string first_error_;
+    long events_ = -1, samples_ = -1;
+};
+
+enum class Outcome { Played, Failed, NoDevice, Next, Quit };
+
+struct Session {
+    const Options& options;
+    NotificationQueue notifications;
+    MessageLog messages;
+    Terminal terminal;
+    int32_t rate = 22050;
+};
+
+std::string clock_text(int seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d:%02d", seconds / 60, seconds % 60);
+    return text;
+}
+
+void show_progress(int current, int total) {
+    constexpr int WIDTH = 30;
+    const int shown = total > 0 ? std::min(WIDTH, current * WIDTH / total) : 0;
+    std::printf("\r  %s / %s [%s%s]", clock_text(current).c_str(), clock_text(total).c_str(),
+                std::string(static_cast<std::size_t>(shown), '#').c_str(),
+                std::string(static_cast<std::size_t>(WIDTH - shown), '-').c_str());
+    std::fflush(stdout);
+}
+
+std::string title_of(const std::u16string& path) {
+    char16_t title[256] = {};
+    korv_get_mid_info(path.c_str(), title, nullptr);
+    return platform::utf16_to_utf8(title);
+}
+
+// The WAV file a file renders to with -o.
+std::u16string output_for(const Options& options, const std::string& file) {
+    std::string target = options.output;
+    if (target.back() == '/') {
+        std::filesystem::create_directories(target);
+        target += std::filesystem::path(file).stem().string() + ".wav";
+    }
+    return platform::utf8_to_utf16("wav:" + target);
+}
+
+void report_failure(const std::string& file, const std::string& reason) {
+    std::fprintf(stderr, "korvplay: %s: %s\n", file.c_str(), reason.c_str());
+}
+
+// Waits for the engine to finish with the song, after a stop.
+void wait_until_idle(Session& s) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (korv_get_status() != 0 && Clock::now() < deadline) s.notifications.take(50);
+}
+
+Outcome play_file(Session& s, const std::string& file) {
+    if (file != "-" && !std::filesystem::exists(file)) {
+        report_failure(file, "file not found");
+        return Outcome::Failed;
+    }
+    const std::u16string path = platform::utf8_to_utf16(file);
+    // Without -o the engine's own choice holds: KORV_OUTPUT, else the sound server.
+    if (!s.options.output.empty() && korv_set_output(output_for(s.options, file).c_str()) != 0) {
+        report_failure(file, "cannot use the output " + s.options.output);
+        return Outcome::Failed;
+    }
+    s.messages.clear();
+    if (s.terminal.interactive()) {
+        const std::string title = title_of(path);
+        std::printf("%s%s%s\n", file.c_str(), title.empty() ? "" : ": ", title.c_str());
+    }
+    korv_play(path.c_str());
+    bool started = false, ended = false, device_error = false;
+    int total = 0, current = 0;
+    auto next_progress = Clock::now();
+    Outcome outcome = Outcome::Played;
+    while (!ended && !device_error) {
+        const auto [message, wparam] = s.notifications.take(100);
+        switch (message) {
+        case NOTIFY_PLAYING: started = true; break;
+        case NOTIFY_ENDED: ended = true; break;
+        case NOTIFY_DEVICE_ERROR: device_error = true; break;
+        case NOTIFY_TOTAL_TIME: total = static_cast<int>(wparam); break;
+        case NOTIFY_CURRENT_TIME: current = static_cast<int>(wparam); break;
+        default: break;
+        }
+        if (message == 0 && korv_get_status() == 0) {
+            // Idle without an end: the file could not be read (or the end is on its way).
+            const auto [late, unused] = s.notifications.take(300);
+            ended = late == NOTIFY_ENDED;
+            device_error = late == NOTIFY_DEVICE_ERROR;
+            break;
+        }
+        switch (s.terminal.read_key(0)) {
+        case Key::PauseResume: korv_pause(); break;
+        case Key::Rewind: korv_rew(10); break;
+        case Key::Forward: korv_ff(10); break;
+        case Key::Next: outcome = Outcome::Next; break;
+        case Key::Quit: outcome = Outcome::Quit; break;
+        case Key::None: break;
+        }
+        if (outcome != Outcome::Played) {
+            korv_stop();
+            wait_until_idle(s);
+            break;
+        }
+        if (s.terminal.interactive() && started && Clock::now() >= next_progress) {
+            show_progress(current, total);
+            next_progress = Clock::now() + std::chrono::seconds(1);
+        }
+    }
+    if (s.terminal.interactive() && started) std::printf("\n");
+    if (outcome != Outcome::Played) return outcome;
+    if (device_error) {
+        if (!s.options.output.empty()) {
+            report_failure(file, "cannot write " + s.options.output);
+            return Outcome::Failed;
+        }
+        report_failure(file, "no sound device: use -o to render to a file");
+        return Outcome::NoDevice;
+    }
+    if (!ended) {
+        const std::string reason = s.messages.first_error();
+        report_failure(file, reason.empty() ? "not a MIDI file" : reason);
+        return Outcome::Failed;
+    }
+    return Outcome::Played;
+}
+
+Outcome describe_file(Session& s, const std::string& file) {
+    if (!std::filesystem::exists(file)) {
+        report_failure(file, "file not found");
+        return Outcome::Failed;
+    }
+    const std::u16string path = platform::utf8_to_utf16(file);
+    char16_t title[256] = {}, copyright[256] = {};
+    korv_get_mid_info(path.c_str(), title, copyright);
+    s.messages.clear();
+    korv_set_output(u"null");
+    korv_play(path.c_str());
+    auto [events, samples] = s.messages.song_size();
+    while (korv_get_status() != 0 && events < 0) {
+        s.notifications.take(10);
+        std::tie(events, samples) = s.messages.song_size();
+    }
+    korv_stop();
+    wait_until_idle(s);
+    if (events < 0) {
+        const std::string reason = s.messages.first_error();
+        report_failure(file, reason.empty() ? "not a MIDI file" : reason);
+        return Outcome::Failed;
+    }
+    std::printf("%s\n  Title: %s\n  Copyright: %s\n  Length: %s (%ld samples at %d Hz)\n  Events: %ld\n",
+                file.c_str(), platform::utf16_to_utf8(title).c_str(), platform::utf16_to_utf8(copyright).c_str(),
+                clock_text(static_cast<int>(samples / s.rate)).c_str(), samples, s.rate, events);
+    return Outcome::Played;
+}
+
+// Applies the options over the engine's defaults; false after a message
+// when the patch set cannot be used.
+bool configure(Session& s) {
+    const Options& o = s.options;
+    EngineConfig config{};
+    korv_get_configuration(&config);
+    if (o.info) {
+        // Describing a song needs no patches.
+        platform::copy_to_buffer(u"/dev/null", config.ConfigFile, 256);
+    } else if (o.config_file) {
+        platform::copy_to_buffer(platform::utf8_to_utf16(*o.config_file), config.ConfigFile, 256);
+    }
+    config.Rate = o.rate.value_or(config.Rate);
+    config.Buffers = o.buffers.value_or(config.Buffers);
+    config.Voices = o.voices.value_or(config.Voices);
+    config.Volume = o.volume.value_or(config.Volume);
+    config.ThreadPriority = o.priority.value_or(config.ThreadPriority);
+    config.Stereo = o.mono ? 0 : 1;
+    config._16Bits = o.eight_bit ? 0 : 1;
+    config.Pan = o.pan;
+    config.Antialiasing = o.antialias;
+    config.FreeInstrum = o.keep_instruments ? 0 : 1;
+    if (o.reverb) {
+        config.ReverbEnabled = 1;
+        std::tie(config.ReverbDelay, config.ReverbRate) = *o.reverb;
+    }
+    if (o.surround) {
+        config.SurroundEnabled = 1;
+        config.SurroundRate = *o.surround;
+    }
+    const int32_t rc = korv_set_configuration(&config);
+    korv_set_volume(config.Volume);
+    korv_get_configuration(&config);
+    s.rate = config.Rate;
+    const std::string name = platform::utf16_to_utf8(config.ConfigFile);
+    if (rc == -1) std::fprintf(stderr, "korvplay: patch-set configuration %s not found\n", name.c_str());
+    else if (rc == -2) std::fprintf(stderr, "korvplay: errors in the patch-set configuration %s\n", name.c_str());
+    return rc == 0 || rc == -2; // what a faulty file defined before its error still plays
+}
+
+// Plays (or describes) every file until one asks to quit or finds no device.
+int play_all(Session& session) {
+    int status = 0;
+    for (const std::string& file : session.options.files) {
+        const Outcome outcome = session.options.info ? describe_file(session, file) : play_file(session, file);
+        if (outcome == Outcome::Failed) status = 1;
+        if (outcome == Outcome::NoDevice) return NO_DEVICE_STATUS;
+        if (outcome == Outcome::Quit) break;
+    }
+    return status;
+}
+
+} // namespace
+
+int run(const Options& options) {
+    korv_init();
+    Session session{options, {}, MessageLog(options.verbosity), {}};
+    korv_set_parent_wnd(session.notifications.window());
+    const int status = configure(session) ? play_all(session) : 1;
+    // The player thread posts its last notification after the engine is
+    // idle: only once korv_term has waited for it may the queue go.
+    korv_term();
+    korv_set_parent_wnd(nullptr);
+    return status;
+}
+
+} // namespace korvplay
