@@ -29,10 +29,9 @@ bool playLine(PlayerRun& run, int line) {
     return PlayerRun::waitUntil([&] { return run.playing() && run.current() == line; });
 }
 
-// Fast forward past the end of a short song, and wait for it to be over.
+// Fast forward past the end of a short song; true once its end was handled.
 bool endSong(PlayerRun& run) {
-    run.window->command(ID_FAST_FORWARD);
-    return PlayerRun::waitUntil([] { return korv_get_status() == 0; });
+    return run.handles(NOTIFY_ENDED, [&] { run.window->command(ID_FAST_FORWARD); });
 }
 
 } // namespace
@@ -45,7 +44,6 @@ private slots:
         PlayerRun run;
         run.start();
         run.window->command(ID_PLAY_PAUSE); // empty list: nothing
-        QTest::qWait(100);
         QCOMPARE(korv_get_status(), 0);
 
         run.open({run.song(QStringLiteral("a.mid")), run.song(QStringLiteral("b.mid"))});
@@ -57,10 +55,9 @@ private slots:
         run.window->command(ID_PLAY_PAUSE_KEY);
         QVERIFY(PlayerRun::waitUntil([&] { return run.playing(); }));
 
-        run.window->command(ID_STOP);
-        QVERIFY(PlayerRun::waitUntil([&] { return run.stopped(); }));
-        QTest::qWait(200); // the end of the stopped song does not advance
-        QCOMPARE(korv_get_status(), 0);
+        // The end that the stop causes does not advance.
+        QVERIFY(run.handles(NOTIFY_ENDED, [&] { run.window->command(ID_STOP); }));
+        QVERIFY(run.stopped());
         QCOMPARE(run.current(), 0);
         QCOMPARE(run.window->playlist().stopRequested, 0);
         run.window->command(ID_PLAY_PAUSE); // plays the same entry again
@@ -79,7 +76,6 @@ private slots:
         run.window->command(ID_PREVIOUS); // before the first: the last
         QCOMPARE(run.current(), 2);
         QCOMPARE(run.window->display().titleText(), QStringLiteral("C"));
-        QTest::qWait(100);
         QCOMPARE(korv_get_status(), 0);
     }
 
@@ -109,9 +105,11 @@ private slots:
         QVERIFY(playLine(run, 0));
         run.window->command(ID_PLAY_PAUSE);
         QVERIFY(PlayerRun::waitUntil([&] { return run.paused(); }));
-        run.window->command(ID_NEXT);
+        // The engine resumes and switches to the next file without an end.
+        QVERIFY(run.handles(NOTIFY_INSTRUMENTS_LOADING, [&] { run.window->command(ID_NEXT); }));
         QCOMPARE(run.current(), 1);
         QVERIFY(PlayerRun::waitUntil([&] { return run.playing(); }));
+        QCOMPARE(run.notifications.count(NOTIFY_ENDED), 0);
     }
 
     void theRepeatModeDecidesWhatFollowsTheEnd_data() {
@@ -140,14 +138,38 @@ private slots:
         QVERIFY(run.window->playlist().entryAt(next)->isCurrent);
     }
 
-    void aFailedStartDoesNotAdvance() {
+    // A sound device that cannot be opened ends the song at once, and the
+    // player waits on the same entry instead of running through the list.
+    void aDeviceThatFailsDoesNotAdvance() {
         PlayerRun run;
         openThree(run);
-        run.window->notification(NOTIFY_DEVICE_ERROR, 0);
+        run.app->settings.Repeat = RepeatAll;
+        const QString nowhere = run.home.filePath(QStringLiteral("no/such/folder.wav"));
+        QCOMPARE(korv_set_output((u"wav:" + nowhere.toStdU16String()).c_str()), 0);
+        const bool failed =
+            run.handles(NOTIFY_DEVICE_ERROR, [&] { run.window->command(ID_PLAY_PAUSE); });
+        korv_set_output(u"null");
+        QVERIFY(failed);
         QCOMPARE(run.current(), 0);
-        QCOMPARE(run.window->commands().action(ID_PLAY_PAUSE)->text(), QStringLiteral("Play"));
-        QTest::qWait(100);
         QCOMPARE(korv_get_status(), 0);
+        QCOMPARE(run.window->commands().action(ID_PLAY_PAUSE)->text(), QStringLiteral("Play"));
+        QVERIFY(playLine(run, 1)); // the device works again
+    }
+
+    // A file that can no longer be read starts loading and then nothing
+    // follows: no end, no advance; the player waits for the user.
+    void aSongThatCannotBeReadIsGivenUpQuietly() {
+        PlayerRun run;
+        openThree(run);
+        run.app->settings.Repeat = RepeatAll;
+        QVERIFY(QFile::remove(run.window->playlist().entryAt(0)->path));
+        QVERIFY(run.handles(NOTIFY_FILE_LOADING, [&] { run.window->command(ID_PLAY_PAUSE); }));
+        QVERIFY(PlayerRun::waitUntil([] { return korv_get_status() == 0; }));
+        QCOMPARE(run.current(), 0);
+        // Starting the next song ends the engine's thread of the one given up,
+        // so an end notification of it would have arrived first.
+        QVERIFY(playLine(run, 1));
+        QCOMPARE(run.notifications.count(NOTIFY_ENDED), 0);
     }
 
     void deletingTheCurrentEntryStopsWithoutAdvancing() {
@@ -156,17 +178,14 @@ private slots:
         run.app->settings.Repeat = RepeatAll;
         QVERIFY(playLine(run, 1));
         run.window->list().setCurrentRow(1);
-        run.window->command(ID_FILE_DELETE);
-        QVERIFY(PlayerRun::waitUntil([&] { return run.stopped(); }));
-        QTest::qWait(200);
-        QCOMPARE(korv_get_status(), 0);
+        QVERIFY(run.handles(NOTIFY_ENDED, [&] { run.window->command(ID_FILE_DELETE); }));
+        QVERIFY(run.stopped());
         QCOMPARE(run.current(), 0);
         QCOMPARE(run.window->list().count(), 2);
 
         QVERIFY(playLine(run, 1));
-        run.window->command(ID_CLEAR_ALL);
-        QVERIFY(PlayerRun::waitUntil([&] { return korv_get_status() == 0; }));
-        QTest::qWait(200);
+        QVERIFY(run.handles(NOTIFY_ENDED, [&] { run.window->command(ID_CLEAR_ALL); }));
+        QCOMPARE(korv_get_status(), 0);
         QCOMPARE(run.window->list().count(), 0);
         QCOMPARE(run.current(), -1);
     }

@@ -2,8 +2,11 @@
 
 #include "app/command_states.h"
 #include "app/commands.h"
+#include "app/engine_window.h"
 #include "app/playlist.h"
+#include "settings/settings_keys.h"
 #include "settings/settings_store.h"
+#include "patch_builder.h"
 #include "smf_builder.h"
 
 #include "korvsynth.h"
@@ -14,9 +17,35 @@
 
 namespace {
 
-constexpr int WAIT_MS = 10000;
+// Generous: a loaded machine may take long to load, play or end a song.
+constexpr int WAIT_MS = 30000;
+
+// The run's patch set: one tone for every program of bank 0.
+QString writePatchSet(const QDir& folder) {
+    const std::string patch = test::tone_patch();
+    QFile tone(folder.filePath(QStringLiteral("tone.pat")));
+    if (tone.open(QIODevice::WriteOnly)) tone.write(patch.data(), static_cast<qsizetype>(patch.size()));
+    QString config = QStringLiteral("bank 0\n");
+    for (int program = 0; program < 128; ++program)
+        config += QString::number(program) + QStringLiteral(" tone.pat\n");
+    const QString path = folder.filePath(QStringLiteral("tone.cfg"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(config.toUtf8());
+    return path;
+}
 
 } // namespace
+
+int NotificationLog::count(uint32_t message) const {
+    const auto found = counts_.find(message);
+    return found != counts_.end() ? found->second : 0;
+}
+
+bool NotificationLog::eventFilter(QObject*, QEvent* event) {
+    if (event->type() == NotificationEvent::TYPE)
+        ++counts_[static_cast<const NotificationEvent*>(event)->message];
+    return false;
+}
 
 std::string midiSong(const std::string& title, int seconds) {
     test::Track track;
@@ -28,7 +57,7 @@ std::string midiSong(const std::string& title, int seconds) {
 }
 
 PlayerRun::PlayerRun() {
-    for (const char* folder : {"config", "data", "run", "songs"})
+    for (const char* folder : {"config", "data", "run", "songs", "patches"})
         QDir(home.path()).mkdir(QLatin1StringView(folder));
     QFile::setPermissions(home.filePath(QStringLiteral("run")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -42,10 +71,19 @@ PlayerRun::~PlayerRun() {
 }
 
 void PlayerRun::start(const QString& commandLinePath) {
+    {
+        SettingsStore store(settingsFile());
+        if (!store.text(MidiSettings::kConfigFile, 256)) {
+            store.setText(MidiSettings::kConfigFile,
+                          writePatchSet(QDir(home.filePath(QStringLiteral("patches")))));
+            store.sync();
+        }
+    }
     app = std::make_unique<PlayerApp>(settingsFile());
     auto prepared = std::make_unique<PreparedDialogs>();
     dialogs = prepared.get();
     window = std::make_unique<MainWindow>(*app, commandLinePath, std::move(prepared));
+    window->installEventFilter(&notifications);
 }
 
 void PlayerRun::stop() {
@@ -95,6 +133,12 @@ void PlayerRun::startWithSongs(const QStringList& titles) {
 
 bool PlayerRun::waitUntil(const std::function<bool()>& condition) {
     return QTest::qWaitFor(condition, WAIT_MS);
+}
+
+bool PlayerRun::handles(uint32_t message, const std::function<void()>& action) {
+    const int before = notifications.count(message);
+    action();
+    return waitUntil([&] { return notifications.count(message) > before; });
 }
 
 QString PlayerRun::playPauseText() const {

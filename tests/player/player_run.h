@@ -1,6 +1,7 @@
 // A real player (PlayerApp and MainWindow) on fresh settings, data and
-// runtime folders, with file dialogs that answer what a test prepared, and
-// helpers that write songs and wait for the engine.
+// runtime folders and a tiny patch set of its own, with file dialogs that
+// answer what a test prepared, and helpers that write songs and wait for the
+// engine's notifications.
 #pragma once
 
 #include "app/file_dialogs.h"
@@ -11,7 +12,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,12 +31,25 @@ public:
     std::optional<QString> SelectFolder(int32_t&) override { return folder; }
 };
 
+// Counts the engine notifications that reach a window, by number.
+class NotificationLog : public QObject {
+public:
+    int count(uint32_t message) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::map<uint32_t, int> counts_;
+};
+
 class PlayerRun {
 public:
     PlayerRun();
     ~PlayerRun();
 
-    // Makes PlayerApp (engine and settings) and then the main window.
+    // Makes PlayerApp (engine and settings) and then the main window. The
+    // settings name the run's own patch set unless they name another.
     void start(const QString& commandLinePath = {});
     // Closes the window as the user does, then ends the application.
     void stop();
@@ -53,6 +69,9 @@ public:
     void startWithSongs(const QStringList& titles);
     // Waits, handling the engine's notifications, until `condition` holds.
     static bool waitUntil(const std::function<bool()>& condition);
+    // Runs `action`, then waits until the window has handled `message` once
+    // more than before.
+    bool handles(uint32_t message, const std::function<void()>& action);
     // The song sounds and its start was shown ("Pause" offered).
     bool playing() const;
     // The engine was paused and it was shown ("Unpause" offered).
@@ -67,6 +86,7 @@ public:
     PreparedDialogs* dialogs = nullptr;
     std::unique_ptr<PlayerApp> app;
     std::unique_ptr<MainWindow> window;
+    NotificationLog notifications;
 };
 
 std::string midiSong(const std::string& title, int seconds);

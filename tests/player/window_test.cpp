@@ -42,7 +42,6 @@ private slots:
         run.start();
         QCOMPARE(run.window->list().count(), 1);
         QCOMPARE(run.current(), 0);
-        QTest::qWait(100);
         QCOMPARE(korv_get_status(), 0);
     }
 
