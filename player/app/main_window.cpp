@@ -100,6 +100,7 @@ void MainWindow::buildCommandTable() {
         {ID_FILE_UP, list(&Playlist::MoveUp)},
         {ID_FILE_DOWN, list(&Playlist::MoveDown)},
         {ID_PLAY_PAUSE, on(&Controller::PlayPause)},
+        {ID_INFORMATION, [this] { showInformation(); }},
         {ID_STOP, on(&Controller::StopPlayback)},
         {ID_PREVIOUS, on(&Controller::PreviousTrack)},
         {ID_NEXT, on(&Controller::NextTrack)},
@@ -107,6 +108,8 @@ void MainWindow::buildCommandTable() {
         {ID_REPEAT_ALL, [this] { controller_->SelectRepeat(ID_REPEAT_ALL); }},
         {ID_REPEAT_ONE, [this] { controller_->SelectRepeat(ID_REPEAT_ONE); }},
         {ID_REPEAT_NONE, [this] { controller_->SelectRepeat(ID_REPEAT_NONE); }},
+        {ID_OPTIONS, [this] { showOptions(); }},
+        {ID_ABOUT, [this] { showAbout(); }},
         {ID_DIRECTORY_SELECT, list(&Playlist::AddFolder)},
         {ID_KEY_CTRL, [this] { toggleKeyCtrl(); }},
         {ID_REWIND, on(&Controller::Rewind)},
@@ -178,6 +181,14 @@ void MainWindow::toggleKeyCtrl() {
     accelerators_->BuildAccelerators(app_.settings.KeyCtrl);
     commands_->ShowKeyCtrl(app_.settings.KeyCtrl);
 }
+
+// The three dialogs are built in their own step; until then their commands
+// are dispatched here and do nothing.
+void MainWindow::showInformation() {}
+
+void MainWindow::showOptions() {}
+
+void MainWindow::showAbout() {}
 
 void MainWindow::command(int id) {
     const auto found = commandTable_.find(id);

@@ -55,6 +55,12 @@ private:
     void startPlaylist(const QString& commandLinePath);
     void updateListCommands();
     void toggleKeyCtrl();
+    // The MIDI information of the selected entry.
+    void showInformation();
+    // The options dialog; it stops a playing song before the options change.
+    void showOptions();
+    // The About box, modal to the window.
+    void showAbout();
     void shutDown();
 
     PlayerApp& app_;
