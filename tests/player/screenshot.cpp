@@ -4,10 +4,10 @@
 #include "player_run.h"
 
 #include "app/controller.h"
+#include "app/display_strip.h"
 
 #include <QApplication>
 #include <QListWidget>
-#include <QTest>
 
 int main(int argc, char* argv[]) {
     QApplication qt(argc, argv);
@@ -23,8 +23,9 @@ int main(int argc, char* argv[]) {
     run.window->show();
     run.window->list().setCurrentRow(1);
     run.window->controller().PlaySelected();
-    if (!PlayerRun::waitUntil([&] { return run.playing(); })) return 1;
-    QTest::qWait(3500); // a few seconds into the song
+    // Some seconds into the song, so that the seek bar shows.
+    const auto played = [&] { return run.playing() && run.window->display().position() >= 9; };
+    if (!PlayerRun::waitUntil(played)) return 1;
     const bool saved = run.window->grab().save(arguments[1]);
     run.stop();
     return saved ? 0 : 1;
