@@ -82,7 +82,8 @@ std::string tone_patch() {
     PatchSampleSpec sample;
     std::vector<int> frames(441);
     for (std::size_t i = 0; i < frames.size(); ++i)
-        frames[i] = static_cast<int>(12000 * std::sin(2 * 3.141592653589793 * 10 * double(i) / 441));
+        frames[i] =
+            static_cast<int>(12000 * std::sin(2 * 3.141592653589793 * 10 * double(i) / 441));
     sample.data = pcm16(frames);
     sample.loop_start = 0;
     sample.loop_end = static_cast<uint32_t>(sample.data.size());

@@ -49,6 +49,8 @@ private slots:
         run.open({run.song(QStringLiteral("a.mid")), run.song(QStringLiteral("b.mid"))});
         run.window->command(ID_PLAY_PAUSE);
         QVERIFY(PlayerRun::waitUntil([&] { return run.playing(); }));
+        QCOMPARE(run.window->display().totalTime(), 3u + 2u); // the engine counts 2 s of decay
+        QVERIFY(run.window->display().statusText().isEmpty());
         run.window->command(ID_PLAY_PAUSE);
         QVERIFY(PlayerRun::waitUntil([&] { return run.paused(); }));
         run.window->command(ID_FAST_FORWARD); // does nothing while paused

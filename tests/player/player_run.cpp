@@ -4,9 +4,9 @@
 #include "app/commands.h"
 #include "app/engine_window.h"
 #include "app/playlist.h"
+#include "patch_builder.h"
 #include "settings/settings_keys.h"
 #include "settings/settings_store.h"
-#include "patch_builder.h"
 #include "smf_builder.h"
 
 #include "korvsynth.h"
@@ -24,7 +24,8 @@ constexpr int WAIT_MS = 30000;
 QString writePatchSet(const QDir& folder) {
     const std::string patch = test::tone_patch();
     QFile tone(folder.filePath(QStringLiteral("tone.pat")));
-    if (tone.open(QIODevice::WriteOnly)) tone.write(patch.data(), static_cast<qsizetype>(patch.size()));
+    if (tone.open(QIODevice::WriteOnly))
+        tone.write(patch.data(), static_cast<qsizetype>(patch.size()));
     QString config = QStringLiteral("bank 0\n");
     for (int program = 0; program < 128; ++program)
         config += QString::number(program) + QStringLiteral(" tone.pat\n");
