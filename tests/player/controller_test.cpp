@@ -16,6 +16,8 @@
 #include <QListWidget>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 // Three short songs, the first current.
@@ -199,12 +201,18 @@ private slots:
         DisplayStrip& strip = run.window->display();
         const QPoint half(run.window->width() / 2, DisplayStrip::HEIGHT - 1);
         QTest::mouseClick(&strip, Qt::LeftButton, {}, half); // stopped: nothing to seek
-        run.window->command(ID_PLAY_PAUSE);
-        QVERIFY(PlayerRun::waitUntil([&] { return run.playing() && strip.totalTime() == 120; }));
-        QVERIFY(strip.position() < 10);
+        // The engine would act on a seek left while stopped once the next
+        // song plays: the first second this song reports shows there was none.
+        QVERIFY(run.handles(NOTIFY_CURRENT_TIME, [&] { run.window->command(ID_PLAY_PAUSE); }));
+        QCOMPARE(strip.totalTime(), 120u);
+        QVERIFY(run.notifications.parameters(NOTIFY_CURRENT_TIME).first() < 60);
+
         QTest::mouseClick(&strip, Qt::LeftButton, {}, half);
         QVERIFY(PlayerRun::waitUntil([&] { return strip.position() >= 60; }));
-        QVERIFY(strip.position() < 65);
+        // It jumped there: the first second reported from 60 on is 60 itself.
+        const QList<uintptr_t> seconds = run.notifications.parameters(NOTIFY_CURRENT_TIME);
+        QCOMPARE(*std::find_if(seconds.begin(), seconds.end(), [](uintptr_t s) { return s >= 60; }),
+                 uintptr_t{60});
     }
 
     void steppedVolume_data() {

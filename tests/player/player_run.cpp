@@ -38,13 +38,21 @@ QString writePatchSet(const QDir& folder) {
 } // namespace
 
 int NotificationLog::count(uint32_t message) const {
-    const auto found = counts_.find(message);
-    return found != counts_.end() ? found->second : 0;
+    return static_cast<int>(parameters(message).size());
+}
+
+QList<uintptr_t> NotificationLog::parameters(uint32_t message) const {
+    QList<uintptr_t> found;
+    for (const auto& [number, wparam] : received_)
+        if (number == message) found << wparam;
+    return found;
 }
 
 bool NotificationLog::eventFilter(QObject*, QEvent* event) {
-    if (event->type() == NotificationEvent::TYPE)
-        ++counts_[static_cast<const NotificationEvent*>(event)->message];
+    if (event->type() == NotificationEvent::TYPE) {
+        const auto* posted = static_cast<const NotificationEvent*>(event);
+        received_.append({posted->message, posted->wparam});
+    }
     return false;
 }
 

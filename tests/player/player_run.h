@@ -14,10 +14,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 class PreparedDialogs : public FileDialogs {
 public:
@@ -31,16 +31,18 @@ public:
     std::optional<QString> SelectFolder(int32_t&) override { return folder; }
 };
 
-// Counts the engine notifications that reach a window, by number.
+// Keeps the engine notifications that reach a window, in their order.
 class NotificationLog : public QObject {
 public:
     int count(uint32_t message) const;
+    // The wparam of each `message` received, oldest first.
+    QList<uintptr_t> parameters(uint32_t message) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::map<uint32_t, int> counts_;
+    QList<std::pair<uint32_t, uintptr_t>> received_;
 };
 
 class PlayerRun {
