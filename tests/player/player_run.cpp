@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <iterator>
+
 namespace {
 
 // Generous: a loaded machine may take long to load, play or end a song.
@@ -82,7 +84,7 @@ PlayerRun::~PlayerRun() {
 void PlayerRun::start(const QString& commandLinePath) {
     {
         SettingsStore store(settingsFile());
-        if (!store.text(MidiSettings::kConfigFile, 256)) {
+        if (!store.text(MidiSettings::kConfigFile, std::size(EngineConfig{}.ConfigFile))) {
             store.setText(MidiSettings::kConfigFile,
                           writePatchSet(QDir(home.filePath(QStringLiteral("patches")))));
             store.sync();
