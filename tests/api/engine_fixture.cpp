@@ -4,7 +4,6 @@
 
 #include "platform/text.h"
 
-#include <cmath>
 #include <thread>
 
 namespace test {
@@ -43,24 +42,6 @@ void RecordingWindow::clear() {
     const std::lock_guard lock(mutex_);
     received_.clear();
 }
-
-namespace {
-
-// One second of a looped 440 Hz-ish tone, 16-bit, with an envelope.
-std::string tone_patch() {
-    PatchSampleSpec sample;
-    std::vector<int> frames(441);
-    for (std::size_t i = 0; i < frames.size(); ++i)
-        frames[i] = static_cast<int>(12000 * std::sin(2 * 3.141592653589793 * 10 * double(i) / 441));
-    sample.data = pcm16(frames);
-    sample.loop_start = 0;
-    sample.loop_end = static_cast<uint32_t>(sample.data.size());
-    sample.mode = korv::MODE_16BIT | korv::MODE_LOOPING | korv::MODE_ENVELOPE;
-    sample.key_root = 440000 * 441 / 4410; // 10 cycles in 441 frames at 44100 Hz
-    return patch_file(PatchSpec{.samples = {sample}});
-}
-
-} // namespace
 
 void EngineTest::SetUp() {
     dir.write("tone.pat", tone_patch());

@@ -55,4 +55,8 @@ std::string patch_sample(const PatchSampleSpec& sample);
 // The 239-byte file header followed by every sample.
 std::string patch_file(const PatchSpec& patch);
 
+// A whole patch file for songs that must really sound: one looped 440 Hz
+// tone, 16-bit, with an envelope, playable at every note.
+std::string tone_patch();
+
 } // namespace test

@@ -1,0 +1,110 @@
+#include "app/archive_members.h"
+
+#include "korvsynth.h"
+#include "lzh_archive.h"
+#include "platform/text.h"
+
+#include <QFile>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <memory>
+
+namespace archive {
+namespace {
+
+// The start of each member that is decoded to tell MIDI songs from the rest.
+constexpr unsigned long PROBE_BYTES = 2048;
+constexpr std::size_t TITLE_UNITS = 256;
+
+using ArchiveFile = std::unique_ptr<FILE, decltype(&std::fclose)>;
+
+ArchiveFile open(const QString& path) {
+    return ArchiveFile(std::fopen(QFile::encodeName(path).constData(), "rb"), &std::fclose);
+}
+
+const char16_t* utf16(const QString& text) {
+    return reinterpret_cast<const char16_t*>(text.utf16());
+}
+
+QString text(const char16_t* units, std::size_t capacity) {
+    return QString::fromUtf16(units,
+                              static_cast<qsizetype>(platform::utf16_length(units, capacity)));
+}
+
+// A member found by the reader, with the first bytes of its data.
+struct Probe {
+    _tagLzhHeaderInfo header{};
+    std::array<unsigned char, PROBE_BYTES> bytes{};
+    unsigned long count = 0;
+
+    bool isMidi() const { return count >= 4 && std::memcmp(bytes.data(), "MThd", 4) == 0; }
+
+    MidiMember member() const {
+        char16_t title[TITLE_UNITS];
+        korv_get_mid_info_from_buff(bytes.data(), static_cast<int32_t>(count), title, nullptr);
+        return {text(header.fileName, std::size(header.fileName)), header.headerOffset,
+                text(title, TITLE_UNITS)};
+    }
+};
+
+bool findFirst(FILE* file, Probe& probe) {
+    probe.count = 0;
+    return FindFirstFileFromArchive(file, &probe.header, probe.bytes.data(), PROBE_BYTES,
+                                    &probe.count) != 0;
+}
+
+bool findNext(FILE* file, Probe& probe) {
+    probe.count = 0;
+    return FindNextFileFromArchive(file, &probe.header, probe.bytes.data(), PROBE_BYTES,
+                                   &probe.count) != 0;
+}
+
+// Positions the file at the header that follows the member just found. The
+// sum is taken in 64 bits, so it always lies beyond the member's own header
+// and the listing cannot come back to it.
+bool seekPastMember(FILE* file, const _tagLzhHeaderInfo& header) {
+    const uint64_t next = uint64_t{header.headerOffset} + header.headerSize + header.packedSize;
+    return fseeko(file, static_cast<off_t>(next), SEEK_SET) == 0;
+}
+
+} // namespace
+
+bool IsArchive(const QString& path) {
+    return CheckArchive(utf16(path)) != 0;
+}
+
+std::vector<MidiMember> ListMidiMembers(const QString& archivePath) {
+    std::vector<MidiMember> members;
+    if (!IsArchive(archivePath)) return members;
+    const ArchiveFile file = open(archivePath);
+    if (!file) return members;
+    auto probe = std::make_unique<Probe>();
+    for (bool found = findFirst(file.get(), *probe); found; found = findNext(file.get(), *probe)) {
+        if (probe->isMidi()) members.push_back(probe->member());
+        if (!seekPastMember(file.get(), probe->header)) break;
+    }
+    return members;
+}
+
+std::optional<MidiMember> FindMidiMember(const QString& archivePath, uint32_t offset,
+                                         const QString& name) {
+    if (!IsArchive(archivePath)) return std::nullopt;
+    const ArchiveFile file = open(archivePath);
+    if (!file || fseeko(file.get(), static_cast<off_t>(offset), SEEK_SET) != 0) return std::nullopt;
+    auto probe = std::make_unique<Probe>();
+    if (!findNext(file.get(), *probe) || !probe->isMidi()) return std::nullopt;
+    MidiMember member = probe->member();
+    if (member.name != name) return std::nullopt;
+    return member;
+}
+
+void Extract(const QString& archivePath, uint32_t offset, const QString& name,
+             const QString& folder) {
+    const ArchiveFile file = open(archivePath);
+    if (file) ::Extract(file.get(), offset, utf16(name), utf16(folder));
+}
+
+} // namespace archive

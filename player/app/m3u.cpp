@@ -1,0 +1,100 @@
+#include "app/m3u.h"
+
+#include "platform/text.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cstdlib>
+#include <limits>
+#include <optional>
+
+namespace {
+
+// Longest text of a line: older players read lines into 260-byte buffers.
+constexpr std::size_t MAX_TEXT_BYTES = 259;
+
+// Reads the next piece of at most 259 bytes: a line, or part of a longer one.
+std::optional<QByteArray> nextPiece(QFile& file) {
+    char buffer[MAX_TEXT_BYTES + 1];
+    const qint64 length = file.readLine(buffer, sizeof buffer);
+    if (length <= 0) return std::nullopt;
+    return QByteArray(buffer, length);
+}
+
+// The text of a piece: up to its line feed (or a NUL, as a C string ends).
+QString pieceText(const QByteArray& piece) {
+    qsizetype end = 0;
+    while (end < piece.size() && piece[end] != '\n' && piece[end] != '\0')
+        ++end;
+    const std::u16string text = platform::legacy_text_to_utf16(
+        std::string_view(piece.constData(), static_cast<std::size_t>(end)));
+    return QString::fromStdU16String(text);
+}
+
+// The decimal value of a piece as C's atoi reads it (leading blanks and a
+// sign allowed, no digits give 0), kept within 32 bits.
+uint32_t pieceNumber(const QByteArray& piece) {
+    const long long value = std::strtoll(piece.constData(), nullptr, 10);
+    const long long clamped = std::clamp<long long>(value, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max());
+    return static_cast<uint32_t>(static_cast<int32_t>(clamped));
+}
+
+std::optional<PlaylistEntry> readMemberRecord(QFile& file, const QByteArray& first) {
+    const auto offset = nextPiece(file);
+    if (!offset) return std::nullopt;
+    const auto name = nextPiece(file);
+    if (!name) return std::nullopt;
+    PlaylistEntry entry;
+    entry.kind = EntryArchiveMember;
+    entry.path = pieceText(first.mid(1));
+    entry.headerOffset = pieceNumber(*offset);
+    entry.memberName = pieceText(*name);
+    return entry;
+}
+
+QByteArray lineText(const QString& text) {
+    char buffer[MAX_TEXT_BYTES + 1];
+    platform::copy_to_buffer(text.toStdString(), buffer, sizeof buffer);
+    return QByteArray(buffer) + '\n';
+}
+
+} // namespace
+
+std::vector<PlaylistEntry> ReadM3u(const QString& file) {
+    std::vector<PlaylistEntry> entries;
+    QFile in(file);
+    // Text mode drops the carriage return of lines written on Windows.
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) return entries;
+    while (const auto piece = nextPiece(in)) {
+        if (piece->startsWith('#')) continue;
+        if (piece->startsWith('@')) {
+            const auto member = readMemberRecord(in, *piece);
+            if (!member) break;
+            entries.push_back(*member);
+            continue;
+        }
+        PlaylistEntry entry;
+        entry.path = pieceText(*piece);
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+bool WriteM3u(const QString& file, const std::vector<PlaylistEntry>& entries) {
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    QByteArray text = "#EXTM3U\n";
+    for (const PlaylistEntry& entry : entries) {
+        if (entry.kind == EntryArchiveMember) {
+            text += '@' + lineText(entry.path);
+            text += QByteArray::number(static_cast<int32_t>(entry.headerOffset)) + '\n';
+            text += lineText(entry.memberName);
+        } else {
+            text += lineText(entry.path);
+        }
+    }
+    out.write(text);
+    return out.commit();
+}

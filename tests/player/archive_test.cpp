@@ -1,0 +1,163 @@
+// Songs inside LHA archives: listing, extraction while current, playlist
+// records, folders. The archives are fixtures of the archive reader's tests
+// (tests/data/lha, copied unchanged from the project's shared LHA fixture set,
+// whose manifest describes every member).
+#include "player_run.h"
+
+#include "app/commands.h"
+#include "app/display_strip.h"
+#include "app/m3u.h"
+#include "app/playlist.h"
+#include "temp_dir.h"
+
+#include <QDir>
+#include <QListWidget>
+#include <QTest>
+
+namespace {
+
+QString fixture(const char* name) {
+    return QString::fromStdString((test::data_dir() / "lha" / name).string());
+}
+
+// A copy of a fixture under another name in the songs folder.
+QString copy(PlayerRun& run, const char* fixtureName, const QString& name) {
+    QFile file(fixture(fixtureName));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return run.file(name, file.readAll());
+}
+
+// An archive of one stored member (level 0, "-lh0-"), written byte by byte.
+QByteArray storedArchive(const QByteArray& name, const QByteArray& content) {
+    auto le32 = [](uint32_t v) {
+        const char bytes[] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+        return QByteArray(bytes, 4);
+    };
+    QByteArray header = "-lh0-" + le32(uint32_t(content.size())) + le32(uint32_t(content.size())) +
+                        le32(0) + '\x20' + '\0' + char(name.size()) + name + QByteArray(2, '\0');
+    char sum = 0;
+    for (char c : header)
+        sum = char(sum + c);
+    return char(header.size()) + QByteArray(1, sum) + header + content;
+}
+
+QStringList lineTexts(const MainWindow& window) {
+    QStringList texts;
+    for (int i = 0; i < window.list().count(); ++i)
+        texts << window.list().item(i)->text();
+    return texts;
+}
+
+} // namespace
+
+class ArchiveTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Members are shown by their name's last part (they carry no titles);
+    // the others (texts, data, folders) are left out.
+    void anArchiveAddsItsMidiMembers() {
+        PlayerRun run;
+        run.start();
+        const QString archive = copy(run, "A_lh5_L1.lzh", QStringLiteral("songs.LZH"));
+        run.window->playlist().AddFile(archive);
+        QCOMPARE(lineTexts(*run.window),
+                 (QStringList{QStringLiteral("train_filled_with_cash.mid"),
+                              QStringLiteral("chuggachugga.mid"), QString::fromUtf16(u"曲.mid")}));
+        const PlaylistEntry* second = run.window->playlist().entryAt(1);
+        QCOMPARE(second->kind, EntryArchiveMember);
+        QCOMPARE(second->path, archive);
+        QCOMPARE(second->memberName, QStringLiteral("songs\\chuggachugga.mid"));
+        QCOMPARE(second->headerOffset, 62481u);
+
+        run.window->playlist().AddFile(fixture("E_lha213_lh5.lzh"));     // no MIDI member
+        run.window->playlist().AddFile(fixture("A_sfx3000_lh5_L1.exe")); // not named .lzh
+        QCOMPARE(run.window->list().count(), 3);
+    }
+
+    // The current member is extracted into the private temporary folder and
+    // played from there; leaving it deletes the file.
+    void theCurrentMemberIsExtractedWhileCurrent() {
+        PlayerRun run;
+        run.start();
+        run.open({fixture("A_multi_mixed.lzh")});
+        QCOMPARE(lineTexts(*run.window),
+                 (QStringList{QStringLiteral("train.mid"), QStringLiteral("chugga.mid"),
+                              QString::fromUtf16(u"曲.mid")}));
+        const QString first = run.tempFolder() + QStringLiteral("/midi/train.mid");
+        QVERIFY(QFile::exists(first));
+        QCOMPARE(run.window->playlist().PlayPath(*run.window->playlist().entryAt(0)), first);
+        QCOMPARE(run.window->display().titleText(), QStringLiteral("train.mid"));
+        QCOMPARE(QFileInfo(run.tempFolder()).permissions() & 0x0077, 0);
+
+        run.window->command(ID_NEXT);
+        QVERIFY(!QFile::exists(first));
+        QVERIFY(QFile::exists(run.tempFolder() + QStringLiteral("/midi/chugga.mid")));
+        run.window->command(ID_PLAY_PAUSE);
+        QVERIFY(PlayerRun::waitUntil([&] { return run.playing(); }));
+        run.stop(); // closing leaves the current entry: its file goes too
+        QVERIFY(QDir(run.tempFolder() + QStringLiteral("/midi")).isEmpty());
+    }
+
+    void playlistRecordsFindTheirMembersAgain() {
+        PlayerRun run;
+        run.start();
+        const QString archive = copy(run, "A_lh5_L1.lzh", QStringLiteral("songs.lzh"));
+        run.open({archive});
+        const QString playlist = run.home.filePath(QStringLiteral("list.m3u"));
+        run.window->playlist().SaveM3u(playlist);
+        QFile saved(playlist);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), "#EXTM3U\n@" + archive.toUtf8() +
+                                      "\n0\ntrain_filled_with_cash.mid\n@" + archive.toUtf8() +
+                                      "\n62481\nsongs\\chuggachugga.mid\n@" + archive.toUtf8() +
+                                      "\n63458\n\xE6\x9B\xB2.mid\n");
+
+        const std::vector<PlaylistEntry> before = ReadM3u(playlist);
+        run.window->command(ID_CLEAR_ALL);
+        run.window->playlist().LoadM3u(playlist);
+        QCOMPARE(run.window->list().count(), 3);
+        QCOMPARE(*run.window->playlist().entryAt(2), before[2]);
+
+        run.window->command(ID_CLEAR_ALL);
+        run.window->playlist().LoadM3u(
+            run.file(QStringLiteral("stale.m3u"),
+                     "@" + archive.toUtf8() + "\n62481\nsongs\\CHUGGACHUGGA.mid\n@" +
+                         archive.toUtf8() + "\n900000\ntrain_filled_with_cash.mid\n"));
+        QCOMPARE(run.window->list().count(), 0);
+    }
+
+    // A member named to reach outside the temporary folder is never written
+    // there, and leaving it deletes nothing outside.
+    void aMemberNameCannotReachOutside() {
+        PlayerRun run;
+        run.start();
+        const std::string song = midiSong("Escape", 1);
+        const QByteArray midi(song.data(), qsizetype(song.size()));
+        const QString outside = run.home.filePath(QStringLiteral("run/victim.mid"));
+        QFile victim(outside);
+        QVERIFY(victim.open(QIODevice::WriteOnly) && victim.write(midi) > 0);
+        victim.close();
+        run.open({run.file(QStringLiteral("escape.lzh"), storedArchive("..\\victim.mid", midi))});
+        QCOMPARE(lineTexts(*run.window), QStringList{QStringLiteral("Escape")});
+        QCOMPARE(run.current(), 0);
+        run.window->command(ID_CLEAR_ALL);
+        QVERIFY(QFile::exists(outside));
+    }
+
+    void aFolderIncludesItsArchivesWhenAsked() {
+        PlayerRun run;
+        run.start();
+        copy(run, "A_lh5_L1.lzh", QStringLiteral("dir/songs.lzh"));
+        run.song(QStringLiteral("dir/a.mid"), "A");
+        run.dialogs->folder = run.home.filePath(QStringLiteral("songs/dir"));
+        run.window->command(ID_DIRECTORY_SELECT);
+        QCOMPARE(run.window->list().count(), 1);
+        run.app->settings.SearchArchive = 1;
+        run.window->command(ID_DIRECTORY_SELECT);
+        QCOMPARE(run.window->list().count(), 5);
+    }
+};
+
+QTEST_MAIN(ArchiveTest)
+#include "archive_test.moc"

@@ -1,0 +1,251 @@
+// The playlist: adding songs, playlist files, and editing the list.
+#include "player_run.h"
+
+#include "app/command_states.h"
+#include "app/commands.h"
+#include "app/display_strip.h"
+#include "app/m3u.h"
+#include "app/playlist.h"
+
+#include <QDir>
+#include <QListWidget>
+#include <QTest>
+
+namespace {
+
+QByteArray midi(const std::string& title) {
+    const std::string bytes = midiSong(title, 1);
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList lineTexts(const MainWindow& window) {
+    QStringList texts;
+    for (int i = 0; i < window.list().count(); ++i)
+        texts << window.list().item(i)->text();
+    return texts;
+}
+
+PlaylistEntry fileEntry(const QString& path) {
+    return PlaylistEntry{EntryFile, false, path, {}, 0};
+}
+
+} // namespace
+
+class PlaylistTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void addFile_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("titled") << "titled.mid" << midi("Hello")
+                                << QStringList{QStringLiteral("Hello")};
+        QTest::newRow("untitled") << "untitled.mid" << midi("")
+                                  << QStringList{QStringLiteral("untitled.mid")};
+        QTest::newRow("blank title")
+            << "blank.mid" << midi("   ") << QStringList{QStringLiteral("blank.mid")};
+        QTest::newRow("U+0403 title")
+            << "cyr.mid" << midi(" \xD0\x83 ") << QStringList{QStringLiteral("cyr.mid")};
+        QTest::newRow("signature, not name")
+            << "song.dat" << midi("Dat") << QStringList{QStringLiteral("Dat")};
+        QTest::newRow("not MIDI") << "notes.mid" << QByteArray("MTh") << QStringList{};
+        QTest::newRow("not an archive")
+            << "fake.LZH" << QByteArray("-lh5- but nothing else") << QStringList{};
+    }
+
+    void addFile() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, lines);
+        PlayerRun run;
+        run.start();
+        run.window->playlist().AddFile(run.file(name, content));
+        QCOMPARE(lineTexts(*run.window), lines);
+        QCOMPARE(run.current(), -1); // adding alone makes nothing current
+    }
+
+    void openingFilesMakesTheFirstCurrent() {
+        PlayerRun run;
+        run.start();
+        const QString first = run.song(QStringLiteral("one.mid"), "First");
+        const QString second = run.song(QStringLiteral("two.mid"), "Second");
+        run.open({first, second});
+        QCOMPARE(lineTexts(*run.window),
+                 (QStringList{QStringLiteral("First"), QStringLiteral("Second")}));
+        QCOMPARE(run.current(), 0);
+        QVERIFY(run.window->list().item(0)->isSelected());
+        QCOMPARE(run.window->display().titleText(), QStringLiteral("First"));
+        QCOMPARE(run.app->settings.LastFolder, QFileInfo(first).path());
+        QVERIFY(run.window->commands().action(ID_PLAY_PAUSE)->isEnabled());
+
+        run.open({first}); // the same file again: a line of its own
+        QCOMPARE(run.window->list().count(), 3);
+        QCOMPARE(run.current(), 0);
+    }
+
+    void savedPlaylistHoldsThePathsInOrder() {
+        PlayerRun run;
+        run.start();
+        const QString playlist = run.home.filePath(QStringLiteral("list.m3u"));
+        run.dialogs->playlist = playlist;
+        run.window->command(ID_SAVE_PLAYLIST);
+        QCOMPARE(readAll(playlist), QByteArray("#EXTM3U\n"));
+
+        const QString a = run.song(QStringLiteral("a.mid")), b = run.song(QStringLiteral("b.mid"));
+        run.open({a, b});
+        run.window->command(ID_SAVE_PLAYLIST);
+        QCOMPARE(readAll(playlist), "#EXTM3U\n" + a.toUtf8() + '\n' + b.toUtf8() + '\n');
+        QCOMPARE(QDir(run.home.path())
+                     .entryList({QStringLiteral("list.m3u*")}, QDir::Files | QDir::Hidden)
+                     .size(),
+                 1);
+
+        run.window->command(ID_OPEN_PLAYLIST); // appends: the list doubles
+        run.window->command(ID_OPEN_PLAYLIST);
+        QCOMPARE(run.window->list().count(), 6);
+        QCOMPARE(run.current(), 0);
+    }
+
+    void readingPlaylistFiles_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<std::vector<PlaylistEntry>>("entries");
+        const QByteArray longLine(300, 'x');
+        QTest::newRow("comments skipped") << QByteArray("#EXTM3U\n/a.mid\n#note\n/b.mid\n")
+                                          << std::vector{fileEntry(QStringLiteral("/a.mid")),
+                                                         fileEntry(QStringLiteral("/b.mid"))};
+        QTest::newRow("Windows line ends") << QByteArray("C:\\a.mid\r\n/b.mid\r\n")
+                                           << std::vector{fileEntry(QStringLiteral("C:\\a.mid")),
+                                                          fileEntry(QStringLiteral("/b.mid"))};
+        QTest::newRow("259-byte pieces")
+            << longLine + '\n'
+            << std::vector{fileEntry(QString(259, u'x')), fileEntry(QString(41, u'x'))};
+        QTest::newRow("relative path unchanged")
+            << QByteArray("songs/a.mid") << std::vector{fileEntry(QStringLiteral("songs/a.mid"))};
+        QTest::newRow("member record")
+            << QByteArray("@/m/songs.lzh\n  -12\nsongs/train.mid\n")
+            << std::vector{PlaylistEntry{EntryArchiveMember, false, QStringLiteral("/m/songs.lzh"),
+                                         QStringLiteral("songs/train.mid"),
+                                         static_cast<uint32_t>(-12)}};
+        QTest::newRow("member record cut short")
+            << QByteArray("/a.mid\n@/m/songs.lzh\n100\n")
+            << std::vector{fileEntry(QStringLiteral("/a.mid"))};
+        QTest::newRow("offset without digits")
+            << QByteArray("@/s.lzh\nabc\nx.mid\n")
+            << std::vector{PlaylistEntry{EntryArchiveMember, false, QStringLiteral("/s.lzh"),
+                                         QStringLiteral("x.mid"), 0}};
+        QTest::newRow("Shift-JIS from older players")
+            << QByteArray("/\x8B\xC8.mid\n")
+            << std::vector{fileEntry(QString::fromUtf16(u"/曲.mid"))};
+    }
+
+    void readingPlaylistFiles() {
+        QFETCH(QByteArray, content);
+        QFETCH(std::vector<PlaylistEntry>, entries);
+        PlayerRun run;
+        QCOMPARE(ReadM3u(run.file(QStringLiteral("list.m3u"), content)), entries);
+    }
+
+    void memberRecordsAreWrittenInThreeLines() {
+        PlayerRun run;
+        const QString file = run.home.filePath(QStringLiteral("list.m3u"));
+        const PlaylistEntry member{EntryArchiveMember, true, QStringLiteral("/m/a.lzh"),
+                                   QStringLiteral("曲.mid"), 0xFFFFFFF0u};
+        QVERIFY(WriteM3u(file, {fileEntry(QStringLiteral("/x.mid")), member}));
+        QCOMPARE(readAll(file), QByteArray("#EXTM3U\n/x.mid\n@/m/a.lzh\n-16\n\xE6\x9B\xB2.mid\n"));
+        QCOMPARE(ReadM3u(file).back().headerOffset, 0xFFFFFFF0u);
+    }
+
+    void movingKeepsTheCurrentEntry() {
+        PlayerRun run;
+        run.startWithSongs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+        QListWidget& list = run.window->list();
+        list.setCurrentRow(0);
+        run.window->command(ID_FILE_DOWN);
+        QCOMPARE(lineTexts(*run.window),
+                 (QStringList{QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C")}));
+        QCOMPARE(run.current(), 1);
+        QVERIFY(list.item(1)->isSelected());
+        run.window->command(ID_FILE_DOWN);
+        run.window->command(ID_FILE_DOWN); // the last line stays last
+        QCOMPARE(lineTexts(*run.window),
+                 (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A")}));
+        QCOMPARE(run.current(), 2);
+
+        list.setCurrentRow(0);
+        run.window->command(ID_FILE_UP); // the first line stays first
+        QCOMPARE(lineTexts(*run.window),
+                 (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A")}));
+        QCOMPARE(run.current(), 2);
+    }
+
+    void deletingAndClearing() {
+        PlayerRun run;
+        run.startWithSongs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+        QListWidget& list = run.window->list();
+        run.window->command(ID_NEXT);
+        run.window->command(ID_NEXT);
+        QCOMPARE(run.current(), 2);
+        list.setCurrentRow(0);
+        run.window->command(ID_FILE_DELETE); // another line: the current index follows its entry
+        QCOMPARE(lineTexts(*run.window), (QStringList{QStringLiteral("B"), QStringLiteral("C")}));
+        QCOMPARE(run.current(), 1);
+        QVERIFY(list.selectedItems().isEmpty());
+
+        list.setCurrentRow(1);
+        run.window->command(ID_FILE_DELETE); // the current line: line 0 becomes current
+        QCOMPARE(run.current(), 0);
+        QVERIFY(run.window->playlist().entryAt(0)->isCurrent);
+        QCOMPARE(run.window->display().titleText(), QStringLiteral("B"));
+
+        run.window->command(ID_FILE_DELETE); // nothing selected: nothing happens
+        QCOMPARE(list.count(), 1);
+        run.window->command(ID_CLEAR_ALL);
+        QCOMPARE(list.count(), 0);
+        QCOMPARE(run.current(), -1);
+        QVERIFY(run.window->display().titleText().isEmpty());
+        QVERIFY(!run.window->commands().action(ID_PLAY_PAUSE)->isEnabled());
+    }
+
+    void addingAFolder() {
+        PlayerRun run;
+        run.start();
+        run.song(QStringLiteral("dir/a.mid"), "A");
+        run.song(QStringLiteral("dir/B.MID"), "B");
+        run.file(QStringLiteral("dir/c.txt"), midi("not by name"));
+        run.song(QStringLiteral("dir/sub.mid/d.mid"), "inside a folder named like a song");
+        run.dialogs->folder = run.home.filePath(QStringLiteral("songs/dir"));
+        run.window->command(ID_DIRECTORY_SELECT);
+        QStringList texts = lineTexts(*run.window);
+        texts.sort();
+        QCOMPARE(texts, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+        QCOMPARE(run.current(), 0);
+    }
+
+    void theDefaultPlaylistIsSavedAtCloseAndLoadedAtStart() {
+        PlayerRun run;
+        run.start();
+        const QString a = run.song(QStringLiteral("a.mid"), "A");
+        run.open({a, run.song(QStringLiteral("b.mid"), "B")});
+        run.stop();
+        QCOMPARE(readAll(run.defaultPlaylist()).count('\n'), 3);
+
+        run.start();
+        QCOMPARE(lineTexts(*run.window), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+        QCOMPARE(run.current(), 0);
+        run.stop();
+
+        run.start(a); // a file on the command line replaces the list, and the saved one at close
+        QCOMPARE(lineTexts(*run.window), QStringList{QStringLiteral("A")});
+        run.stop();
+        QCOMPARE(readAll(run.defaultPlaylist()), "#EXTM3U\n" + a.toUtf8() + '\n');
+    }
+};
+
+QTEST_MAIN(PlaylistTest)
+#include "playlist_test.moc"
