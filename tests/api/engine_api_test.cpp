@@ -3,6 +3,7 @@
 #include "platform/text.h"
 
 #include <cstring>
+#include <filesystem>
 
 using namespace test;
 using namespace std::chrono_literals;
@@ -204,4 +205,20 @@ TEST_F(EngineTest, MessagesReachTheHandler) {
     const std::lock_guard lock(log.mutex);
     EXPECT_NE(std::find(log.texts.begin(), log.texts.end(), u"Format: 0  Tracks: 1  Divisions: 240"), log.texts.end());
     EXPECT_NE(std::find(log.texts.begin(), log.texts.end(), u"4 supported events, 22050 samples"), log.texts.end());
+}
+
+TEST_F(EngineTest, CorpusSongsRenderTheSameTwiceWithFreepats) {
+    const char* freepats = "/etc/timidity/freepats.cfg";
+    if (!std::filesystem::exists(freepats)) GTEST_SKIP() << "freepats is not installed";
+    platform::copy_to_buffer(platform::utf8_to_utf16(freepats), config.ConfigFile, 256);
+    config.Rate = 44100;
+    ASSERT_EQ(korv_set_configuration(&config), 0);
+    for (const char* song : {"mma_trunc.mid", "mma_drum.mid", "kobodeluxe-data_test2.mid"}) {
+        const std::u16string path = platform::utf8_to_utf16((data_dir() / "midi" / song).string());
+        const std::string first = render(path, "first.wav");
+        const std::string second = render(path, "second.wav");
+        EXPECT_GT(first.size(), 44u + 44100u * 4) << song;
+        EXPECT_NE(first.find_first_not_of('\0', 44), std::string::npos) << song << " is silent";
+        EXPECT_TRUE(first == second) << song;
+    }
 }
