@@ -54,7 +54,7 @@ InformationDialog::InformationDialog(const QString& file, QWidget* owner) : QDia
     }
     layout->addStretch();
     layout->addWidget(buttons);
-    setMinimumWidth(320);
+    setMinimumWidth(DIALOG_MIN_WIDTH);
 }
 
 QString InformationDialog::path() const {

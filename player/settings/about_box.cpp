@@ -70,7 +70,7 @@ AboutBox::AboutBox(QWidget* owner) : QDialog(owner) {
     layout->addSpacing(title->sizeHint().height() / 2);
     layout->addLayout(body);
     layout->addWidget(buttons);
-    setMinimumWidth(320);
+    setMinimumWidth(DIALOG_MIN_WIDTH);
 }
 
 void ShowAbout(QWidget* owner) {

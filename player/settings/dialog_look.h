@@ -6,6 +6,9 @@ class QLabel;
 class QString;
 class QWidget;
 
+// Dialogs are at least this wide, so their texts and paths wrap little.
+inline constexpr int DIALOG_MIN_WIDTH = 320;
+
 // The title label of a dialog or page, its text in the highlight colour on
 // the dialog's own background.
 QLabel* TitleLabel(const QString& text, QWidget* parent);

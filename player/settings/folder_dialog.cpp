@@ -138,8 +138,16 @@ void FolderDialog::selectInitial(const QString& folder) {
     tree_->scrollToItem(current);
 }
 
+bool FolderDialog::selectionFits() const {
+    return tree_->currentItem() != nullptr && selectedFolder().size() < CAPACITY;
+}
+
 void FolderDialog::updateOk() {
-    ok_->setEnabled(tree_->currentItem() != nullptr && selectedFolder().size() < CAPACITY);
+    ok_->setEnabled(selectionFits());
+}
+
+void FolderDialog::accept() {
+    if (selectionFits()) QDialog::accept();
 }
 
 bool SelectFolder(QWidget* owner, QString& folder, int32_t& searchArchive) {

@@ -36,10 +36,14 @@ public:
     QString selectedFolder() const;
     bool includeArchives() const;
 
+    // Refused while the selected folder's path does not fit the buffer.
+    void accept() override;
+
 private:
     void listSubfolders(QTreeWidgetItem& item);
     void dropSubfolders(QTreeWidgetItem& item) const;
     void selectInitial(const QString& folder);
+    bool selectionFits() const;
     void updateOk();
 
     QTreeWidget* tree_ = nullptr;

@@ -86,6 +86,7 @@ OptionsDialog::OptionsDialog(QWidget* owner) : QDialog(owner) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(sheet);
     layout->addWidget(buttons);
+    setMinimumWidth(DIALOG_MIN_WIDTH);
     fill();
 }
 
