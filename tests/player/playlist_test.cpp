@@ -225,6 +225,14 @@ private slots:
         texts.sort();
         QCOMPARE(texts, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
         QCOMPARE(run.current(), 0);
+
+        // The tree's root is the root folder, never the working folder.
+        const QString working = QDir::currentPath();
+        QDir::setCurrent(*run.dialogs->folder);
+        run.dialogs->folder = QString();
+        run.window->command(ID_DIRECTORY_SELECT);
+        QDir::setCurrent(working);
+        QCOMPARE(run.window->list().count(), 2);
     }
 
     void theDefaultPlaylistIsSavedAtCloseAndLoadedAtStart() {
