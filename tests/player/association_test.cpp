@@ -6,7 +6,9 @@
 #include "settings/file_association.h"
 
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 
 namespace {
@@ -114,6 +116,26 @@ private slots:
         };
         QCOMPARE(files("config"), QStringList{QStringLiteral("mimeapps.list")});
         QCOMPARE(files("data/applications"), QStringList{QStringLiteral("quaverly.desktop")});
+    }
+
+    // The desktop's own launcher (GLib) opens a song with the program that
+    // registered, however odd the folder it lies in. (GLib checks that the
+    // program exists before it undoes the "%%" escape, so a '%' in the path
+    // is left out here.)
+    void theDesktopOpensSongsWithTheRegisteredProgram() {
+        const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+        if (gio.isEmpty()) QSKIP("GLib's gio is not installed");
+        PlayerRun run; // its own XDG folders
+        const QString args = run.home.filePath(QStringLiteral("args"));
+        const QString program = run.file(
+            QStringLiteral("My $Apps \"q\" \\x/quaverly"),
+            "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + QFile::encodeName(args) + "'\n");
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
+        QVERIFY(AssociateMidiFiles(program));
+        const QString song = run.song(QStringLiteral("a song.mid"));
+        QCOMPARE(QProcess::execute(gio, {QStringLiteral("open"), song}), 0);
+        QVERIFY(PlayerRun::waitUntil([&] { return QFile(args).size() > 0; }));
+        QCOMPARE(readAll(args), (program + u'\n' + song + u'\n').toUtf8());
     }
 };
 
