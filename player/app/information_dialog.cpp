@@ -25,8 +25,9 @@ QPlainTextEdit* field(const QString& text, QWidget* parent) {
     auto* edit = new QPlainTextEdit(text, parent);
     edit->setReadOnly(true);
     edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    edit->setFixedHeight(edit->fontMetrics().lineSpacing() * FIELD_LINES +
-                         2 * (edit->frameWidth() + static_cast<int>(edit->document()->documentMargin())));
+    edit->setFixedHeight(
+        edit->fontMetrics().lineSpacing() * FIELD_LINES +
+        2 * (edit->frameWidth() + static_cast<int>(edit->document()->documentMargin())));
     return edit;
 }
 

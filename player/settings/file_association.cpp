@@ -27,26 +27,21 @@ bool representable(const QString& text) {
     return true;
 }
 
-// The escapes of a string value: backslash, newline, tab and carriage return.
+// The escapes of a string value; the backslash first, so that the escapes
+// added after it stay single.
 QString stringValue(const QString& text) {
-    QString value;
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'\\': value += QLatin1StringView("\\\\"); break;
-        case u'\n': value += QLatin1StringView("\\n"); break;
-        case u'\t': value += QLatin1StringView("\\t"); break;
-        case u'\r': value += QLatin1StringView("\\r"); break;
-        default: value += c;
-        }
-    }
-    return value;
+    return QString(text)
+        .replace(u'\\', QLatin1StringView("\\\\"))
+        .replace(u'\n', QLatin1StringView("\\n"))
+        .replace(u'\t', QLatin1StringView("\\t"))
+        .replace(u'\r', QLatin1StringView("\\r"));
 }
 
 QString iconValue(const QString& programPath) {
     const QString installed =
         QDir::cleanPath(QFileInfo(programPath).path() + u'/' + ICON_FROM_PROGRAM);
     return QFileInfo(installed).isFile() && representable(installed) ? stringValue(installed)
-                                                                      : QStringLiteral("quaverly");
+                                                                     : QStringLiteral("quaverly");
 }
 
 QByteArray keyOf(const QByteArray& line) {

@@ -103,14 +103,15 @@ void FolderDialog::listSubfolders(QTreeWidgetItem& item) {
     const WaitCursor wait;
     const QString path = FolderPath(item);
     dropSubfolders(item); // a second expansion signal must not list twice
-    const QFileInfoList folders = QDir(nativeFolder(path))
-                                      .entryInfoList(FOLDERS, QDir::Name | QDir::IgnoreCase |
-                                                                  QDir::LocaleAware);
+    const QFileInfoList folders =
+        QDir(nativeFolder(path))
+            .entryInfoList(FOLDERS, QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
     for (const QFileInfo& folder : folders) {
         const QString childPath = path + u'/' + folder.fileName();
         auto* child = new QTreeWidgetItem(QStringList{folder.fileName()});
-        child->setIcon(0, icons().icon(mountPoints_.contains(childPath) ? QFileIconProvider::Drive
-                                                                          : QFileIconProvider::Folder));
+        child->setIcon(0,
+                       icons().icon(mountPoints_.contains(childPath) ? QFileIconProvider::Drive
+                                                                     : QFileIconProvider::Folder));
         child->setChildIndicatorPolicy(indicator(hasSubfolder(childPath)));
         item.addChild(child);
     }

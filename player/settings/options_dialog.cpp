@@ -170,7 +170,8 @@ void OptionsDialog::apply() const {
                                                  static_cast<std::size_t>(file.size())),
                              config.ConfigFile, std::size(config.ConfigFile));
     const int index = rate_->currentIndex(); // -1 without a selection
-    config.Rate = index >= 0 && index < static_cast<int>(RATES.size()) ? RATES[index] : RATES.back();
+    config.Rate =
+        index >= 0 && index < static_cast<int>(RATES.size()) ? RATES[index] : RATES.back();
     if (const auto buffers = fieldNumber(buffers_->text()); BUFFERS.holds(buffers))
         config.Buffers = static_cast<int32_t>(*buffers);
     if (const auto voices = fieldNumber(voices_->text()); VOICES.holds(voices))

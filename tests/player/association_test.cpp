@@ -38,12 +38,16 @@ private slots:
     void execQuotesTheProgramPath_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("exec");
-        QTest::newRow("plain") << "/usr/bin/quaverly" << "\"/usr/bin/quaverly\"";
-        QTest::newRow("spaces") << "/opt/My Music/quaverly" << "\"/opt/My Music/quaverly\"";
-        QTest::newRow("quoting's reserved")
-            << "/o/a\"b$c`d%e" << "\"/o/a\\\\\"b\\\\$c\\\\`d%%e\"";
-        QTest::newRow("backslash") << "/o/a\\b" << "\"/o/a\\\\\\\\b\"";
-        QTest::newRow("newline") << "/o/a\nb" << "\"/o/a\\nb\"";
+        QTest::newRow("plain") << "/usr/bin/quaverly"
+                               << "\"/usr/bin/quaverly\"";
+        QTest::newRow("spaces") << "/opt/My Music/quaverly"
+                                << "\"/opt/My Music/quaverly\"";
+        QTest::newRow("quoting's reserved") << "/o/a\"b$c`d%e"
+                                            << "\"/o/a\\\\\"b\\\\$c\\\\`d%%e\"";
+        QTest::newRow("backslash") << "/o/a\\b"
+                                   << "\"/o/a\\\\\\\\b\"";
+        QTest::newRow("newline") << "/o/a\nb"
+                                 << "\"/o/a\\nb\"";
     }
 
     void execQuotesTheProgramPath() {
@@ -86,7 +90,8 @@ private slots:
     void registeringWritesTheUsersFilesOnlyOnOk() {
         PlayerRun run;
         run.start();
-        const QString entry = run.home.filePath(QStringLiteral("data/applications/quaverly.desktop"));
+        const QString entry =
+            run.home.filePath(QStringLiteral("data/applications/quaverly.desktop"));
         const QString mimeApps = run.home.filePath(QStringLiteral("config/mimeapps.list"));
         const QByteArray mine = "[Default Applications]\ntext/plain=ed.desktop\n";
         QFile seeded(mimeApps);
@@ -101,8 +106,9 @@ private slots:
         const QByteArray written = readAll(entry);
         const QString program = QCoreApplication::applicationFilePath();
         QVERIFY(written.contains(QByteArray("\nExec=\"" + program.toUtf8() + "\" %f\n")));
-        const QString icon = QDir::cleanPath(QFileInfo(program).path() +
-                                             QStringLiteral("/../share/icons/hicolor/scalable/apps/quaverly.svg"));
+        const QString icon =
+            QDir::cleanPath(QFileInfo(program).path() +
+                            QStringLiteral("/../share/icons/hicolor/scalable/apps/quaverly.svg"));
         QVERIFY(written.contains(QByteArray("\nIcon=" + icon.toUtf8() + '\n')));
         QVERIFY(written.contains("MimeType=audio/midi;"));
         QCOMPARE(readAll(mimeApps), WithMidiDefault(mine));
@@ -127,9 +133,9 @@ private slots:
         if (gio.isEmpty()) QSKIP("GLib's gio is not installed");
         PlayerRun run; // its own XDG folders
         const QString args = run.home.filePath(QStringLiteral("args"));
-        const QString program = run.file(
-            QStringLiteral("My $Apps \"q\" \\x/quaverly"),
-            "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + QFile::encodeName(args) + "'\n");
+        const QString program = run.file(QStringLiteral("My $Apps \"q\" \\x/quaverly"),
+                                         "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" +
+                                             QFile::encodeName(args) + "'\n");
         QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
         QVERIFY(AssociateMidiFiles(program));
         const QString song = run.song(QStringLiteral("a song.mid"));

@@ -59,7 +59,8 @@ private slots:
     void aMemberIsExtractedForTheDialog() {
         PlayerRun run;
         run.start();
-        run.open({QString::fromStdString((test::data_dir() / "lha" / "A_multi_mixed.lzh").string())});
+        run.open(
+            {QString::fromStdString((test::data_dir() / "lha" / "A_multi_mixed.lzh").string())});
         const QString current = run.tempFolder() + QStringLiteral("/midi/train.mid");
         const QString other = run.tempFolder() + QStringLiteral("/midi/chugga.mid");
 
