@@ -13,11 +13,6 @@
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // "About...", then "Register file types..." answered with `answer`.
 void registerFromAbout(PlayerRun& run, QMessageBox::StandardButton answer) {
     onModal<AboutBox>([answer](AboutBox& about) {

@@ -13,12 +13,6 @@
 
 namespace {
 
-EngineConfig engineConfig() {
-    EngineConfig config{};
-    korv_get_configuration(&config);
-    return config;
-}
-
 QLineEdit& field(const QDialog& dialog, const char* name) {
     return *dialog.findChild<QLineEdit*>(QLatin1StringView(name));
 }

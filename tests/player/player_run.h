@@ -8,6 +8,8 @@
 #include "app/main_window.h"
 #include "app/player_app.h"
 
+#include "korvsynth.h"
+
 #include <QApplication>
 #include <QString>
 #include <QStringList>
@@ -94,6 +96,9 @@ public:
 };
 
 std::string midiSong(const std::string& title, int seconds);
+// The whole file; empty when it cannot be read.
+QByteArray readAll(const QString& path);
+EngineConfig engineConfig();
 
 // Runs `action` on the next modal dialog of type `Dialog` as soon as it shows,
 // for code that runs its dialog with exec(). The action must close it.

@@ -18,11 +18,6 @@ QByteArray midi(const std::string& title) {
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QStringList lineTexts(const MainWindow& window) {
     QStringList texts;
     for (int i = 0; i < window.list().count(); ++i)
