@@ -7,7 +7,6 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDirIterator>
-#include <QFileIconProvider>
 #include <QLabel>
 #include <QPushButton>
 #include <QStorageInfo>
@@ -38,11 +37,6 @@ QSet<QString> mountPoints() {
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
         if (volume.isValid() && volume.rootPath() != u'/') points.insert(volume.rootPath());
     return points;
-}
-
-const QFileIconProvider& icons() {
-    static const QFileIconProvider provider;
-    return provider;
 }
 
 QTreeWidgetItem::ChildIndicatorPolicy indicator(bool hasChildren) {
@@ -78,7 +72,7 @@ FolderDialog::FolderDialog(const QString& initialFolder, int32_t searchArchive, 
 
     const WaitCursor wait;
     auto* root = new QTreeWidgetItem(QStringList{ROOT_TEXT});
-    root->setIcon(0, icons().icon(QFileIconProvider::Computer));
+    root->setIcon(0, icons_.icon(QFileIconProvider::Computer));
     root->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     tree_->addTopLevelItem(root);
     selectInitial(initialFolder);
@@ -110,8 +104,8 @@ void FolderDialog::listSubfolders(QTreeWidgetItem& item) {
         const QString childPath = path + u'/' + folder.fileName();
         auto* child = new QTreeWidgetItem(QStringList{folder.fileName()});
         child->setIcon(0,
-                       icons().icon(mountPoints_.contains(childPath) ? QFileIconProvider::Drive
-                                                                     : QFileIconProvider::Folder));
+                       icons_.icon(mountPoints_.contains(childPath) ? QFileIconProvider::Drive
+                                                                    : QFileIconProvider::Folder));
         child->setChildIndicatorPolicy(indicator(hasSubfolder(childPath)));
         item.addChild(child);
     }

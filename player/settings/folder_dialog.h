@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QFileIconProvider>
 #include <QSet>
 #include <QString>
 
@@ -50,6 +51,7 @@ private:
     QCheckBox* includeLha_ = nullptr;
     QPushButton* ok_ = nullptr;
     QSet<QString> mountPoints_; // shown with a drive's icon
+    QFileIconProvider icons_;
 };
 
 // Runs the dialog modally over `owner`. On OK: `folder` holds the chosen
