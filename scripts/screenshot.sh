@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Takes docs/screenshot.png: the main window a few seconds into a song,
-# rendered offscreen with the engine on its silent output.
+# Takes docs/screenshot.png, the main window a few seconds into a song, and
+# docs/options.png, the options dialog, rendered offscreen with the engine on
+# its silent output.
 #   scripts/screenshot.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,4 +16,6 @@ QT_QPA_PLATFORM=offscreen QT_QPA_PLATFORMTHEME= KORV_OUTPUT=null \
     "$songs/kobodeluxe-data_test2.mid" "$songs/openttd-openmsx_busy_schedule.mid" \
     "$songs/simutrans-data_10-Easy-driving.mid" "$songs/simutrans-data_45-Misty-Forest.mid" \
     "$songs/planetblupi-music-midi_music004.mid"
-echo "wrote docs/screenshot.png"
+QT_QPA_PLATFORM=offscreen QT_QPA_PLATFORMTHEME= KORV_OUTPUT=null \
+    "$build_dir/bin/quaverly_screenshot" --options docs/options.png
+echo "wrote docs/screenshot.png and docs/options.png"

@@ -1,6 +1,7 @@
 #include "app/file_dialogs.h"
 
 #include "app/qvpicker.h"
+#include "settings/folder_dialog.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -133,9 +134,9 @@ QString DesktopFileDialogs::SavePlaylist(const QString& startFolder) {
                                         nullptr, QFileDialog::HideNameFilterDetails);
 }
 
-std::optional<QString> DesktopFileDialogs::SelectFolder(int32_t&) {
-    const QString folder =
-        QFileDialog::getExistingDirectory(owner_, QStringLiteral("Folder select"));
-    if (folder.isEmpty()) return std::nullopt;
+// The player has always started the folder tree at the root.
+std::optional<QString> DesktopFileDialogs::SelectFolder(int32_t& searchArchive) {
+    QString folder;
+    if (!::SelectFolder(owner_, folder, searchArchive)) return std::nullopt;
     return folder;
 }

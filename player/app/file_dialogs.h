@@ -17,7 +17,8 @@ public:
     // A playlist file; empty on cancel.
     virtual QString OpenPlaylist(const QString& startFolder) = 0;
     virtual QString SavePlaylist(const QString& startFolder) = 0;
-    // A folder to add, none on cancel; `searchArchive` follows the user's choice.
+    // A folder to add (empty for the root), none on cancel; `searchArchive`
+    // follows the user's choice.
     virtual std::optional<QString> SelectFolder(int32_t& searchArchive) = 0;
 };
 

@@ -8,11 +8,14 @@
 #include "app/engine_window.h"
 #include "app/file_dialogs.h"
 #include "app/icons.h"
+#include "app/information_dialog.h"
 #include "app/keys.h"
 #include "app/menus.h"
 #include "app/paths.h"
 #include "app/player_app.h"
 #include "app/playlist.h"
+#include "settings/about_box.h"
+#include "settings/options_dialog.h"
 
 #include "korvsynth.h"
 
@@ -182,13 +185,17 @@ void MainWindow::toggleKeyCtrl() {
     commands_->ShowKeyCtrl(app_.settings.KeyCtrl);
 }
 
-// The three dialogs are built in their own step; until then their commands
-// are dispatched here and do nothing.
-void MainWindow::showInformation() {}
+void MainWindow::showInformation() {
+    ShowInformation(this, *playlist_);
+}
 
-void MainWindow::showOptions() {}
+void MainWindow::showOptions() {
+    OpenOptions(this, [this] { controller_->StopPlayback(); });
+}
 
-void MainWindow::showAbout() {}
+void MainWindow::showAbout() {
+    ShowAbout(this);
+}
 
 void MainWindow::command(int id) {
     const auto found = commandTable_.find(id);

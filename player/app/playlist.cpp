@@ -8,6 +8,7 @@
 #include "app/m3u.h"
 #include "app/paths.h"
 #include "settings/player_settings.h"
+#include "settings/wait_cursor.h"
 
 #include "korvsynth.h"
 #include "platform/text.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QListWidget>
 
 #include <algorithm>
@@ -32,14 +32,6 @@ public:
     explicit PlaylistItem(PlaylistEntry carried)
         : QListWidgetItem(nullptr, TYPE), entry(std::move(carried)) {}
     PlaylistEntry entry;
-};
-
-// The wait cursor for the length of a long operation.
-struct WaitCursor {
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
 const char16_t* utf16(const QString& text) {
@@ -154,7 +146,7 @@ void Playlist::AddFolder() {
     const auto folder = dialogs_.SelectFolder(settings_.SearchArchive);
     if (!folder) return;
     const WaitCursor wait;
-    const QDir dir(*folder);
+    const QDir dir(folder->isEmpty() ? QStringLiteral("/") : *folder); // empty: the root
     // In the order the file system lists them; name patterns ignore letter case.
     for (const QFileInfo& file :
          dir.entryInfoList({QStringLiteral("*.mid")}, QDir::Files, QDir::Unsorted))
@@ -276,7 +268,7 @@ void Playlist::LeaveCurrent() {
     if (PlaylistEntry* entry = entryAt(current)) {
         listView->item(current)->setIcon(icon(Picture::Entry));
         entry->isCurrent = false;
-        if (entry->kind == EntryArchiveMember) removeExtractedFile(*entry);
+        if (entry->kind == EntryArchiveMember) RemoveExtractedFile(*entry);
     }
     display_.SetTitle(QString());
     display_.SetPosition(0);
@@ -317,7 +309,7 @@ void Playlist::ExtractMember(const QString& archivePath, uint32_t headerOffset,
     display_.SetStatus(QString());
 }
 
-void Playlist::removeExtractedFile(const PlaylistEntry& entry) const {
+void Playlist::RemoveExtractedFile(const PlaylistEntry& entry) const {
     if (mayExtract(entry.memberName)) QFile::remove(PlayPath(entry));
 }
 

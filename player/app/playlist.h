@@ -55,6 +55,9 @@ public:
     void LeaveCurrent();
     void ReanchorCurrent();
     void ExtractMember(const QString& archive, uint32_t headerOffset, const QString& memberName);
+    // Deletes a member's extracted file; a name that would reach outside the
+    // temporary folder deletes nothing.
+    void RemoveExtractedFile(const PlaylistEntry& entry) const;
 
     // Start: the command-line file alone (made current; the caller plays it),
     // or else the default playlist.
@@ -66,7 +69,6 @@ private:
     void append(const PlaylistEntry& entry, const QString& title, const QString& name);
     void moveSelected(int step);
     void makeFirstCurrent(bool select);
-    void removeExtractedFile(const PlaylistEntry& entry) const;
     bool mayExtract(const QString& memberName) const;
 
     DisplayStrip& display_;

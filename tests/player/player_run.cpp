@@ -67,6 +67,17 @@ std::string midiSong(const std::string& title, int seconds) {
     return test::smf(0, 96, {track});
 }
 
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+EngineConfig engineConfig() {
+    EngineConfig config{};
+    korv_get_configuration(&config);
+    return config;
+}
+
 PlayerRun::PlayerRun() {
     for (const char* folder : {"config", "data", "run", "songs", "patches"})
         QDir(home.path()).mkdir(QLatin1StringView(folder));

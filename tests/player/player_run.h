@@ -8,9 +8,13 @@
 #include "app/main_window.h"
 #include "app/player_app.h"
 
+#include "korvsynth.h"
+
+#include <QApplication>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -92,3 +96,21 @@ public:
 };
 
 std::string midiSong(const std::string& title, int seconds);
+// The whole file; empty when it cannot be read.
+QByteArray readAll(const QString& path);
+EngineConfig engineConfig();
+
+// Runs `action` on the next modal dialog of type `Dialog` as soon as it shows,
+// for code that runs its dialog with exec(). The action must close it.
+template <class Dialog> void onModal(std::function<void(Dialog&)> action) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, action = std::move(action)] {
+        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            action(*dialog);
+        }
+    });
+    poll->start();
+}

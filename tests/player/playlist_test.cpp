@@ -18,11 +18,6 @@ QByteArray midi(const std::string& title) {
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QStringList lineTexts(const MainWindow& window) {
     QStringList texts;
     for (int i = 0; i < window.list().count(); ++i)
@@ -225,6 +220,14 @@ private slots:
         texts.sort();
         QCOMPARE(texts, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
         QCOMPARE(run.current(), 0);
+
+        // The tree's root is the root folder, never the working folder.
+        const QString working = QDir::currentPath();
+        QDir::setCurrent(*run.dialogs->folder);
+        run.dialogs->folder = QString();
+        run.window->command(ID_DIRECTORY_SELECT);
+        QDir::setCurrent(working);
+        QCOMPARE(run.window->list().count(), 2);
     }
 
     void theDefaultPlaylistIsSavedAtCloseAndLoadedAtStart() {

@@ -23,12 +23,6 @@ void store(const QString& file, const QList<std::pair<QLatin1StringView, QVarian
         settings.setValue(name, value);
 }
 
-EngineConfig engineConfig() {
-    EngineConfig config{};
-    korv_get_configuration(&config);
-    return config;
-}
-
 QString configFile(const EngineConfig& config) {
     return QString::fromUtf16(config.ConfigFile);
 }

@@ -1,0 +1,32 @@
+// "MIDI information": the file that would be played for the selected
+// playlist entry, with the song's title and copyright notice. An archive
+// member is extracted first, because the engine's probe reads files.
+#pragma once
+
+#include <QDialog>
+
+class Playlist;
+class QPlainTextEdit;
+
+class InformationDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    // Shows `path` with the title and copyright the probe reads from it
+    // (empty when the file has none or cannot be read).
+    InformationDialog(const QString& path, QWidget* owner);
+
+    QString path() const;
+    QString title() const;
+    QString copyright() const;
+
+private:
+    QPlainTextEdit* path_ = nullptr;
+    QPlainTextEdit* title_ = nullptr;
+    QPlainTextEdit* copyright_ = nullptr;
+};
+
+// Runs the dialog for the first selected line; nothing without a selection.
+// A member's extracted copy is deleted when the dialog closes, unless the
+// member is the current entry, which plays from it.
+void ShowInformation(QWidget* owner, Playlist& playlist);
