@@ -103,8 +103,10 @@ int Playlist::selectedCount() const {
 }
 
 QString Playlist::PlayPath(const PlaylistEntry& entry) const {
-    return entry.kind == EntryArchiveMember ? tempFolder + u'/' + memberPath(entry.memberName)
-                                            : entry.path;
+    if (entry.kind != EntryArchiveMember) return entry.path;
+    // A member that may not be extracted has no file of its own to play: its
+    // name must not lead to a file the archive never wrote.
+    return mayExtract(entry.memberName) ? tempFolder + u'/' + memberPath(entry.memberName) : QString();
 }
 
 void Playlist::append(const PlaylistEntry& entry, const QString& title, const QString& name) {
@@ -310,7 +312,8 @@ void Playlist::ExtractMember(const QString& archivePath, uint32_t headerOffset,
 }
 
 void Playlist::RemoveExtractedFile(const PlaylistEntry& entry) const {
-    if (mayExtract(entry.memberName)) QFile::remove(PlayPath(entry));
+    const QString extracted = PlayPath(entry);
+    if (!extracted.isEmpty()) QFile::remove(extracted);
 }
 
 void Playlist::Start(const QString& commandLinePath) {

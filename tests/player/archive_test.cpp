@@ -141,6 +141,8 @@ private slots:
         run.open({run.file(QStringLiteral("escape.lzh"), storedArchive("..\\victim.mid", midi))});
         QCOMPARE(lineTexts(*run.window), QStringList{QStringLiteral("Escape")});
         QCOMPARE(run.current(), 0);
+        // Nor does playing it read the file outside.
+        QCOMPARE(run.window->playlist().PlayPath(*run.window->playlist().entryAt(0)), QString());
         run.window->command(ID_CLEAR_ALL);
         QVERIFY(QFile::exists(outside));
     }
