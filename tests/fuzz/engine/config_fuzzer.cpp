@@ -23,7 +23,7 @@ void discard(void*, int, int, const char*) {}
 // inputs "dir" lines would make every open try ever more folders. After a
 // budget of them the word is spelt differently and the parser sees a
 // syntax error instead.
-int dir_budget = 1000;
+int dir_budget = 50;
 
 std::string spend_dir_budget(std::string text) {
     for (std::size_t at = text.find("dir"); at != std::string::npos; at = text.find("dir", at + 3)) {
