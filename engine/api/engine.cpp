@@ -67,10 +67,15 @@ bool acceptable_path(const char16_t* path) {
 
 // The engine goes idle after a song or a failed start, then says why (no
 // notification for 0). A pause taken while the song was loading does not
-// outlive it: the engine is idle, not paused.
+// outlive it: the engine is idle, not paused. Nor does the driver keep it:
+// a pause that came while no device was open (before a failed open, or
+// after the close) would otherwise hold the next song's device paused
+// while the engine says it plays, with the song never reaching the command
+// that would stop it.
 void become_idle(uint32_t notification) {
     engine.paused = 0;
     engine.playing = 0;
+    set_device_paused(false);
     control_state.current_seconds = 0;
     if (notification != 0) post_notification(notification, 0);
 }

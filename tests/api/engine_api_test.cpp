@@ -164,6 +164,23 @@ TEST_F(EngineTest, DeviceFailuresAreReported) {
     EXPECT_TRUE(wait_until_idle());
 }
 
+// A pause that comes while the device cannot be opened ends with the failed
+// start: the next song plays, and stops when asked.
+TEST_F(EngineTest, APauseWhileTheDeviceFailsDoesNotHoldTheNextSong) {
+    const std::string nowhere = (dir.path() / "no" / "such" / "folder.wav").string();
+    korv_set_output(platform::utf8_to_utf16("wav:" + nowhere).c_str());
+    korv_play(song_file("lost", 2).c_str());
+    korv_pause();
+    ASSERT_TRUE(wait_until_idle());
+    EXPECT_EQ(korv_get_status(), 0);
+    korv_set_output(u"null");
+    window.clear();
+    korv_play(song_file("next", 10).c_str());
+    EXPECT_TRUE(window.wait_for(NOTIFY_CURRENT_TIME, 1, std::chrono::seconds(5)));
+    korv_stop();
+    EXPECT_TRUE(wait_until_idle(std::chrono::seconds(5)));
+}
+
 TEST_F(EngineTest, LongPathsAreRefusedAndNothingIsPosted) {
     const std::u16string long_path(300, u'a');
     korv_play(long_path.c_str());
