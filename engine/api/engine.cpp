@@ -188,7 +188,7 @@ int32_t engine_set_configuration(const EngineConfig& config) {
     output_driver.buffer_count = std::clamp(config.Buffers, 1, MAX_BUFFERS);
     set_polyphony(config.Voices);
     settings.amplification = std::clamp(config.Volume, 0, MAX_AMPLIFICATION);
-    control_state.volume = settings.amplification;
+    control_state.volume = settings.amplification.load();
     if (config.Stereo) output_driver.encoding &= ~OUT_MONO;
     else output_driver.encoding |= OUT_MONO;
     settings.antialiasing = config.Antialiasing != 0;
