@@ -33,8 +33,10 @@ struct EngineState {
     // Held by the transport functions while they look at `playing` and act,
     // and by the player thread while it ends a song, so that no command
     // falls between the song's last look at the command slot and the
-    // engine going idle. Never held while waiting for the player thread.
-    std::mutex transport_mutex;
+    // engine going idle. Never held while waiting for the player thread,
+    // nor by the player thread while it posts. Recursive: a window that
+    // acts on a notification at once calls back in on the same thread.
+    std::recursive_mutex transport_mutex;
     std::mutex path_mutex; // current_path is written by the caller, read by the player thread
     std::u16string current_path;
     std::thread player;
@@ -97,12 +99,15 @@ uint32_t notification_for(int32_t rc) {
 // a seek or a volume change waits for the next song, as it does while
 // nothing plays.
 bool song_finished(int32_t rc) {
-    const std::lock_guard lock(engine.transport_mutex);
-    const int32_t leftover = control_state.pending_command;
-    if (leftover == CMD_PLAY_NEW_FILE) control_state.pending_command = CMD_NONE;
-    if (rc == CMD_PLAY_NEW_FILE || leftover == CMD_PLAY_NEW_FILE) return true;
-    if (leftover != CMD_SEEK && leftover != CMD_SET_VOLUME) control_state.pending_command = CMD_NONE;
-    become_idle(notification_for(rc));
+    {
+        const std::lock_guard lock(engine.transport_mutex);
+        const int32_t leftover = control_state.pending_command;
+        if (leftover == CMD_PLAY_NEW_FILE) control_state.pending_command = CMD_NONE;
+        if (rc == CMD_PLAY_NEW_FILE || leftover == CMD_PLAY_NEW_FILE) return true;
+        if (leftover != CMD_SEEK && leftover != CMD_SET_VOLUME) control_state.pending_command = CMD_NONE;
+        become_idle(0);
+    }
+    if (const uint32_t notification = notification_for(rc)) post_notification(notification, 0);
     return false;
 }
 
