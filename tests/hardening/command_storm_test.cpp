@@ -18,7 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int COMMANDS = 5000;
+constexpr int COMMANDS = 10000;
 constexpr auto COMMAND_LIMIT = 10s; // no single command may take longer
 
 class CommandStorm : public test::EngineTest {
