@@ -30,6 +30,13 @@ constexpr char DEFAULT_CONFIG_FILE[] = "korvel.cfg";
 struct EngineState {
     std::atomic<int32_t> playing{0};
     std::atomic<int32_t> paused{0};
+    // Held by the transport functions while they look at `playing` and act,
+    // and by the player thread while it ends a song, so that no command
+    // falls between the song's last look at the command slot and the
+    // engine going idle. Never held while waiting for the player thread,
+    // nor by the player thread while it posts. Recursive: a window that
+    // acts on a notification at once calls back in on the same thread.
+    std::recursive_mutex transport_mutex;
     std::mutex path_mutex; // current_path is written by the caller, read by the player thread
     std::u16string current_path;
     std::thread player;
@@ -67,10 +74,15 @@ bool acceptable_path(const char16_t* path) {
 
 // The engine goes idle after a song or a failed start, then says why (no
 // notification for 0). A pause taken while the song was loading does not
-// outlive it: the engine is idle, not paused.
+// outlive it: the engine is idle, not paused. Nor does the driver keep it:
+// a pause that came while no device was open (before a failed open, or
+// after the close) would otherwise hold the next song's device paused
+// while the engine says it plays, with the song never reaching the command
+// that would stop it.
 void become_idle(uint32_t notification) {
     engine.paused = 0;
     engine.playing = 0;
+    set_device_paused(false);
     control_state.current_seconds = 0;
     if (notification != 0) post_notification(notification, 0);
 }
@@ -80,17 +92,56 @@ uint32_t notification_for(int32_t rc) {
     return rc == PLAY_RESULT_DEVICE_LOST ? NOTIFY_DEVICE_ERROR : 0;
 }
 
+// After a song (or a failed start, `rc` PLAY_RESULT_DEVICE_LOST): true when
+// a new file was asked for, by the song's result or while the song was
+// ending, and the thread plays it; otherwise the engine goes idle. A stop or
+// a skip left while the song was ending was meant for it and goes with it;
+// a seek or a volume change waits for the next song, as it does while
+// nothing plays.
+bool song_finished(int32_t rc) {
+    {
+        const std::lock_guard lock(engine.transport_mutex);
+        const int32_t leftover = control_state.pending_command;
+        if (leftover == CMD_PLAY_NEW_FILE) control_state.pending_command = CMD_NONE;
+        if (rc == CMD_PLAY_NEW_FILE || leftover == CMD_PLAY_NEW_FILE) return true;
+        if (leftover != CMD_SEEK && leftover != CMD_SET_VOLUME) control_state.pending_command = CMD_NONE;
+        become_idle(0);
+    }
+    if (const uint32_t notification = notification_for(rc)) post_notification(notification, 0);
+    return false;
+}
+
+// Plays current_path on a newly opened device; PLAY_RESULT_DEVICE_LOST when
+// the device cannot be opened.
+int32_t play_current_path() {
+    control_state.total_seconds = 0;
+    int32_t rc = PLAY_RESULT_DEVICE_LOST;
+    if (output_driver.open() >= 0) {
+        rc = play_midi_file(current_path_name().c_str());
+        output_driver.close();
+    }
+    control_state.current_seconds = 0;
+    return rc;
+}
+
+// A new file is played on this thread; `playing` stays set between the two
+// songs so that no second thread can start meanwhile.
 void player_thread() {
     platform::set_current_thread_priority(settings.thread_priority);
-    for (;;) {
-        control_state.total_seconds = 0;
-        if (output_driver.open() < 0) return become_idle(NOTIFY_DEVICE_ERROR);
-        const int32_t rc = play_midi_file(current_path_name().c_str());
-        output_driver.close();
-        control_state.current_seconds = 0;
-        // A new file is played on this thread; `playing` stays set between
-        // the two songs so that no second thread can start meanwhile.
-        if (rc != CMD_PLAY_NEW_FILE) return become_idle(notification_for(rc));
+    while (song_finished(play_current_path())) {
+    }
+}
+
+void toggle_pause() {
+    if (!engine.playing) return;
+    if (engine.paused) {
+        set_device_paused(false);
+        engine.paused = 0;
+        post_notification(NOTIFY_PLAYING, 0);
+    } else {
+        set_device_paused(true);
+        engine.paused = 1;
+        post_notification(NOTIFY_PAUSED, 0);
     }
 }
 
@@ -142,7 +193,7 @@ int32_t engine_set_configuration(const EngineConfig& config) {
     output_driver.buffer_count = std::clamp(config.Buffers, 1, MAX_BUFFERS);
     set_polyphony(config.Voices);
     settings.amplification = std::clamp(config.Volume, 0, MAX_AMPLIFICATION);
-    control_state.volume = settings.amplification;
+    control_state.volume = settings.amplification.load();
     if (config.Stereo) output_driver.encoding &= ~OUT_MONO;
     else output_driver.encoding |= OUT_MONO;
     settings.antialiasing = config.Antialiasing != 0;
@@ -193,14 +244,18 @@ int32_t engine_get_configuration(EngineConfig& config) {
 void engine_play(const char16_t* path) {
     if (!acceptable_path(path)) return;
     set_current_path(path);
-    if (engine.playing) {
-        if (engine.paused) engine_pause();
-        leave_command(CMD_PLAY_NEW_FILE);
-        return;
+    {
+        const std::lock_guard lock(engine.transport_mutex);
+        if (engine.playing) {
+            if (engine.paused) toggle_pause();
+            leave_command(CMD_PLAY_NEW_FILE);
+            return;
+        }
+        // Set here rather than by the thread, so that a second call before
+        // the thread runs asks for a new file instead of starting a second
+        // thread.
+        engine.playing = 1;
     }
-    // Set here rather than by the thread, so that a second call before the
-    // thread runs asks for a new file instead of starting a second thread.
-    engine.playing = 1;
     join_player();
     engine.player = std::thread(player_thread);
 }
@@ -219,19 +274,12 @@ void engine_play_blocking(const char16_t* path) {
 }
 
 void engine_pause() {
-    if (!engine.playing) return;
-    if (engine.paused) {
-        set_device_paused(false);
-        engine.paused = 0;
-        post_notification(NOTIFY_PLAYING, 0);
-    } else {
-        set_device_paused(true);
-        engine.paused = 1;
-        post_notification(NOTIFY_PAUSED, 0);
-    }
+    const std::lock_guard lock(engine.transport_mutex);
+    toggle_pause();
 }
 
 void engine_stop() {
+    const std::lock_guard lock(engine.transport_mutex);
     if (!engine.playing) return;
     if (engine.paused) {
         reset_device();
@@ -241,6 +289,7 @@ void engine_stop() {
 }
 
 void engine_fast_forward(int32_t seconds) {
+    const std::lock_guard lock(engine.transport_mutex);
     control_state.skip_seconds = seconds > 0 ? seconds : 1;
     if (!engine.playing) return;
     const bool past_end = control_state.skip_seconds > control_state.total_seconds - control_state.current_seconds;
@@ -248,6 +297,7 @@ void engine_fast_forward(int32_t seconds) {
 }
 
 void engine_rewind(int32_t seconds) {
+    const std::lock_guard lock(engine.transport_mutex);
     control_state.skip_seconds = seconds > 0 ? seconds : 1;
     if (engine.playing) leave_command(CMD_REWIND);
 }
@@ -260,6 +310,7 @@ void engine_seek(int32_t seconds) {
 }
 
 void engine_set_volume(int32_t volume) {
+    const std::lock_guard lock(engine.transport_mutex);
     control_state.volume = volume;
     if (engine.playing) leave_command(CMD_SET_VOLUME);
     else settings.amplification = std::clamp(volume, 0, MAX_AMPLIFICATION);

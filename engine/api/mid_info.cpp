@@ -25,11 +25,15 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// Positions the file just after the first "MTrk"; false when there is none.
+// Positions the file just after the first "MTrk"; false when there is none
+// in the first MiB. A MIDI file has its first track within its first few
+// dozen bytes; the limit keeps a path that names a device (/dev/zero), or a
+// huge file of something else, from holding the caller for ever.
 bool find_track(std::FILE* file) {
+    constexpr std::size_t SEARCH_LIMIT = std::size_t{1} << 20;
     unsigned char window[4] = {};
     std::size_t filled = 0;
-    for (int c = std::getc(file); c != EOF; c = std::getc(file)) {
+    for (int c = std::getc(file); c != EOF && filled < SEARCH_LIMIT; c = std::getc(file)) {
         std::memmove(window, window + 1, 3);
         window[3] = static_cast<unsigned char>(c);
         if (++filled >= 4 && std::memcmp(window, TRACK_ID, 4) == 0) return true;

@@ -19,6 +19,7 @@ constexpr int LINE_PIECE = 1024; // pieces of at most 1023 bytes
 constexpr int MAX_AMP = 800;
 
 int source_depth = 0;
+int sourced_files = 0; // since the top-level parse began
 
 struct Line {
     const char* path;
@@ -161,7 +162,9 @@ int parse_line(const Line& line, const Words& words, PatchBank*& bank) {
 } // namespace
 
 int parse_config_file(const char* path) {
-    if (source_depth > MAX_SOURCE_DEPTH) {
+    if (source_depth == 0) sourced_files = 0;
+    else ++sourced_files;
+    if (source_depth > MAX_SOURCE_DEPTH || sourced_files > MAX_SOURCED_FILES) {
         std::fputs("Probable source loop in configuration files", stderr);
         return -1;
     }

@@ -7,12 +7,16 @@
 namespace korv {
 
 constexpr int MAX_SOURCE_DEPTH = 50;
+// Files that one top-level parse may source in all. The depth limit ends a
+// chain of sources, but a file that sources itself twice would still be
+// read 2^50 times; real patch sets source a handful.
+constexpr int MAX_SOURCED_FILES = 1000;
 
 // Parses the configuration file `path` (through the search path), including
 // the files it sources. Syntax errors go to the standard error stream.
-// Returns 0, -1 when the file cannot be opened or the sources nest too
-// deeply, or -2 on a syntax or read error; what was stored before an error
-// stays stored.
+// Returns 0, -1 when the file cannot be opened or its sources nest too
+// deeply or are too many, or -2 on a syntax or read error; what was stored
+// before an error stays stored.
 int parse_config_file(const char* path);
 
 } // namespace korv

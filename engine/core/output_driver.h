@@ -18,7 +18,9 @@ enum : int32_t {
 
 struct OutputDriver {
     int32_t rate = 22050;
-    int32_t encoding = OUT_SIGNED | OUT_16BIT;
+    // The open settles it on the player thread while the configuration
+    // may be read.
+    std::atomic<int32_t> encoding{OUT_SIGNED | OUT_16BIT};
     int32_t buffer_count = 4;
     const char* name = "Quaverly wave output";
     char letter = 'd';

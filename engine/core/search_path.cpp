@@ -71,8 +71,12 @@ void skip_input(std::FILE* file, long count) {
     char scratch[1024];
     while (count > 0) {
         const std::size_t chunk = static_cast<std::size_t>(std::min<long>(count, sizeof scratch));
-        if (std::fread(scratch, 1, chunk, file) < chunk)
+        if (std::fread(scratch, 1, chunk, file) < chunk) {
+            // The file has ended: every further read would come up short
+            // too, millions of times for a false length of gigabytes.
             control.message(Error, 0, "%s: skip", current_filename);
+            return;
+        }
         count -= static_cast<long>(chunk);
     }
 }

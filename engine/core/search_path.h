@@ -25,7 +25,8 @@ void add_search_dir(const char* directory);
 std::FILE* open_on_search_path(const char* name, int noise_level);
 void close_opened_file(std::FILE* file);
 
-// Reads and discards `count` bytes, reporting a short read.
+// Reads and discards `count` bytes; a short read is reported once and ends
+// the skip, since the file has ended.
 void skip_input(std::FILE* file, long count);
 
 // Requests above this are taken for a bug; the limit leaves room for the

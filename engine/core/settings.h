@@ -2,6 +2,7 @@
 // the engine configuration only while no song plays.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace korv {
@@ -12,7 +13,9 @@ constexpr int32_t DRUM_CHANNEL = 9;
 
 struct EngineSettings {
     int32_t voices = 32;          // polyphony: voice table entries in use, 1..MAX_VOICES
-    int32_t amplification = 70;   // percent 0..MAX_AMPLIFICATION
+    // Percent 0..MAX_AMPLIFICATION: a volume command changes it while a
+    // song plays, and the configuration is read meanwhile.
+    std::atomic<int32_t> amplification{70};
     int32_t control_period = 22;  // output samples between envelope updates: rate / 1000
     bool antialiasing = false;    // low-pass samples above the output rate at load
     bool immediate_pan = false;   // pan controllers also re-pan sounding voices

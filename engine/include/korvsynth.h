@@ -88,8 +88,8 @@ KORV_API void korv_init(void) KORV_NOEXCEPT;
 KORV_API void korv_term(void) KORV_NOEXCEPT;
 
 /* Applies a configuration and reads its patch-set configuration file.
- * Returns 0; -1 when the file is not found or sources nest too deeply; -2 on
- * a syntax or read error; 1 while a song plays (nothing changed). Program thread. */
+ * Returns 0; -1 when the file is not found or sources nest too deeply (or
+ * are too many); -2 on a syntax or read error; 1 while a song plays (nothing changed). Program thread. */
 KORV_API int32_t korv_set_configuration(const EngineConfig* config) KORV_NOEXCEPT;
 
 /* Fills `config` with the current configuration; returns the UTF-16 units

@@ -3,7 +3,7 @@
 namespace korv {
 
 EventList::EventList() {
-    head_ = allocate();
+    head_ = tail_ = allocate();
     *head_ = EventNode{0, 0, NoEvent, 0, 0, nullptr};
     count_ = 1;
 }
@@ -16,10 +16,11 @@ EventNode* EventList::allocate() {
     return &blocks_.back()[used_in_block_++];
 }
 
-void EventList::insert_after(EventNode* position, EventNode* node) {
-    node->next = position->next;
-    position->next = node;
-    ++count_;
+void EventList::append(const EventChain& chain) {
+    if (chain.first == nullptr) return;
+    tail_->next = chain.first;
+    tail_ = chain.last;
+    count_ += chain.count;
 }
 
 } // namespace korv

@@ -39,6 +39,14 @@ struct EventNode {
     EventNode* next;
 };
 
+// Nodes linked one to the next, from `first` to `last`; empty when `first`
+// is none.
+struct EventChain {
+    EventNode* first = nullptr;
+    EventNode* last = nullptr;
+    int32_t count = 0;
+};
+
 // The reader's merged, time-ordered list. It owns its nodes, which come from
 // checked_alloc in blocks so that long songs do not cost one call per event.
 class EventList {
@@ -48,16 +56,19 @@ public:
     EventList& operator=(EventList&&) = default;
 
     EventNode* head() const { return head_; }
+    EventNode* tail() const { return tail_; }
     int32_t count() const { return count_; }
-    // A new node, not yet linked; counted when linked with insert_after.
+    // A new node, not yet linked; counted when appended.
     EventNode* allocate();
-    void insert_after(EventNode* position, EventNode* node);
+    // Links the chain after the last node.
+    void append(const EventChain& chain);
 
 private:
     static constexpr std::size_t BLOCK_NODES = 4096;
     std::vector<CheckedPtr<EventNode[]>> blocks_;
     std::size_t used_in_block_ = BLOCK_NODES;
     EventNode* head_ = nullptr;
+    EventNode* tail_ = nullptr;
     int32_t count_ = 0;
 };
 

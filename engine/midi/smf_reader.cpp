@@ -2,6 +2,7 @@
 
 #include "core/control.h"
 
+#include <array>
 #include <string>
 
 namespace korv {
@@ -203,8 +204,8 @@ Step read_event(Reader& reader, EventNode& node) {
     }
 }
 
-// Reads one track, merging its events into the list from `start` on.
-bool read_track(std::FILE* file, EventList& list, EventNode* start, EventNode*& tail) {
+// Reads one track, starting at tick `start_time`, into a chain of its own.
+bool read_track(std::FILE* file, EventList& list, int32_t start_time, EventChain& chain) {
     unsigned char id[4];
     uint32_t length = 0;
     if (!read_bytes(file, id, 4) || !read_be32(file, length)) {
@@ -215,19 +216,66 @@ bool read_track(std::FILE* file, EventList& list, EventNode* start, EventNode*& 
         control.message(Error, 0, "%s: Corrupt MIDI file.", current_filename);
         return false;
     }
-    Reader reader{file, start->time};
-    EventNode* position = start;
+    Reader reader{file, start_time};
     for (;;) {
         EventNode* node = list.allocate();
         const Step step = read_event(reader, *node);
         if (step == Step::Failed) return false;
         if (step == Step::EndOfTrack) return true;
-        while (position->next != nullptr && position->next->time < node->time) position = position->next;
-        list.insert_after(position, node);
-        position = node;
-        if (node->next == nullptr) tail = node;
+        (chain.last != nullptr ? chain.last->next : chain.first) = node;
+        chain.last = node;
+        ++chain.count;
     }
 }
+
+// Merges two chains by time. On equal times the events of `later` (from
+// later tracks) come first: an event goes after every event of the earlier
+// tracks whose time is less than its own and before those of the same or a
+// later time; each chain keeps its own order.
+EventChain merge(const EventChain& earlier, const EventChain& later) {
+    EventNode start{};
+    EventNode* tail = &start;
+    EventNode* a = earlier.first;
+    EventNode* b = later.first;
+    while (a != nullptr && b != nullptr) {
+        EventNode*& taken = b->time <= a->time ? b : a;
+        tail = tail->next = taken;
+        taken = taken->next;
+    }
+    tail->next = a != nullptr ? a : b;
+    return {start.next, a != nullptr ? earlier.last : later.last, earlier.count + later.count};
+}
+
+// Merges the tracks of a file whose tracks all start at tick 0, as they are
+// read. Slot k holds the merge of 2^k tracks, the earlier tracks in the
+// higher slots, as a binary counter holds its carries: each event takes part
+// in about log2(tracks) merges, where inserting every track into one list
+// would walk each later track past the events before it, for minutes on a
+// file of many tracks.
+class TrackMerger {
+public:
+    void add(EventChain track) {
+        if (track.first == nullptr) return;
+        for (std::size_t k = 0;; ++k) {
+            // The last slot takes what reaches it (more than 65535 tracks).
+            if (slots_[k].first == nullptr || k + 1 == slots_.size()) {
+                slots_[k] = merge(slots_[k], track);
+                return;
+            }
+            track = merge(slots_[k], track);
+            slots_[k] = {};
+        }
+    }
+
+    EventChain merged() const {
+        EventChain all;
+        for (const EventChain& slot : slots_) all = merge(slot, all);
+        return all;
+    }
+
+private:
+    std::array<EventChain, 17> slots_{};
+};
 
 int32_t division_of(uint16_t field) {
     if ((field & 0x8000) == 0) return field;
@@ -271,13 +319,17 @@ std::optional<MidiFile> read_midi_file(std::FILE* file) {
     int32_t division = 0;
     if (!read_header(file, format, tracks, division)) return std::nullopt;
     MidiFile midi{EventList{}, division};
-    EventNode* tail = midi.events.head();
     const int track_count = format == 0 ? 1 : tracks;
+    TrackMerger merger;
     for (int i = 0; i < track_count; ++i) {
         // Format 2 plays its songs one after the other: each starts at the end of the last.
-        EventNode* start = format == 2 ? tail : midi.events.head();
-        if (!read_track(file, midi.events, start, tail)) return std::nullopt;
+        EventChain track;
+        if (!read_track(file, midi.events, format == 2 ? midi.events.tail()->time : 0, track))
+            return std::nullopt;
+        if (format == 2) midi.events.append(track);
+        else merger.add(track);
     }
+    midi.events.append(merger.merged());
     return midi;
 }
 

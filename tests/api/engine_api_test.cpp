@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 using namespace test;
 using namespace std::chrono_literals;
@@ -162,6 +163,51 @@ TEST_F(EngineTest, DeviceFailuresAreReported) {
     korv_set_output(platform::utf8_to_utf16("wav:" + nowhere).c_str());
     korv_play(song_file("lost", 2).c_str());
     EXPECT_TRUE(window.wait_for(NOTIFY_DEVICE_ERROR));
+    EXPECT_TRUE(wait_until_idle());
+}
+
+// A pause that comes while the device cannot be opened ends with the failed
+// start: the next song plays, and stops when asked.
+TEST_F(EngineTest, APauseWhileTheDeviceFailsDoesNotHoldTheNextSong) {
+    const std::string nowhere = (dir.path() / "no" / "such" / "folder.wav").string();
+    korv_set_output(platform::utf8_to_utf16("wav:" + nowhere).c_str());
+    korv_play(song_file("lost", 2).c_str());
+    korv_pause();
+    ASSERT_TRUE(wait_until_idle());
+    EXPECT_EQ(korv_get_status(), 0);
+    korv_set_output(u"null");
+    window.clear();
+    korv_play(song_file("next", 10).c_str());
+    EXPECT_TRUE(window.wait_for(NOTIFY_CURRENT_TIME, 1, std::chrono::seconds(5)));
+    korv_stop();
+    EXPECT_TRUE(wait_until_idle(std::chrono::seconds(5)));
+}
+
+// A stop is taken at the next block, and the song then lets its queued
+// buffers play out. Commands given meanwhile are not lost on the next song:
+// a second stop ends nothing more, and a new file is played.
+TEST_F(EngineTest, CommandsWhileAStoppedSongEndsAreForItOrForTheNextFile) {
+    using namespace std::chrono_literals;
+    korv_set_output(u"null");
+    const std::u16string song = song_file("song", 20);
+    // Once a second has played, every buffer is queued: a stop then takes
+    // about 0.2 s to be taken and 0.7 s more to play the buffers out.
+    const auto play_a_second = [&](const std::u16string& path) {
+        window.clear();
+        korv_play(path.c_str());
+        return window.wait_for(NOTIFY_CURRENT_TIME, 1, 5s);
+    };
+    ASSERT_TRUE(play_a_second(song));
+    korv_stop();
+    std::this_thread::sleep_for(300ms);
+    korv_stop();
+    ASSERT_TRUE(wait_until_idle());
+    EXPECT_TRUE(play_a_second(song)); // not stopped by the second stop
+    korv_stop();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(play_a_second(song_file("next", 20)));
+    EXPECT_EQ(window.messages().front(), NOTIFY_FILE_LOADING);
+    korv_stop();
     EXPECT_TRUE(wait_until_idle());
 }
 

@@ -74,6 +74,11 @@ TEST(MidInfo, BadInputGivesEmptyTexts) {
     EXPECT_EQ(std::u16string(title), u"");
     korv_get_mid_info_from_buff(nullptr, 100, title, nullptr);
     EXPECT_EQ(std::u16string(title), u"");
+    // A path that names an endless device: the search for the first track
+    // gives up after the first MiB.
+    std::copy_n(u"stale", 6, title);
+    korv_get_mid_info(u"/dev/zero", title, nullptr);
+    EXPECT_EQ(std::u16string(title), u"");
 }
 
 TEST(MidInfo, EitherBufferMayBeMissing) {

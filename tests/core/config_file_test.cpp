@@ -151,6 +151,21 @@ TEST_F(ConfigFileTest, ASourceLoopIsCutAfterFiftyLevels) {
     EXPECT_NE(tone_banks[9], nullptr);
 }
 
+// Sourcing itself twice on one line would read the file 2^50 times; the
+// parse ends after a thousand sourced files instead.
+TEST_F(ConfigFileTest, ASourceTreeIsCutAfterAThousandFiles) {
+    const std::string self = dir.write("tree.cfg", "");
+    dir.write("tree.cfg", "bank 9\n1 leaf\nsource " + self + " " + self + "\n");
+    const Parsed p = parse(self);
+    EXPECT_EQ(p.result, 0);
+    EXPECT_NE(p.errors.find("Probable source loop in configuration files"), std::string::npos);
+    EXPECT_EQ((*tone_banks[9])[1].name, "leaf");
+    // The limit counts the files of one top-level parse only.
+    const std::string inner = dir.write("inner.cfg", "bank 10\n2 after\n");
+    EXPECT_EQ(parse_text("source " + inner + "\n").result, 0);
+    EXPECT_EQ((*tone_banks[10])[2].name, "after");
+}
+
 TEST_F(ConfigFileTest, MissingFilesAndLongLines) {
     EXPECT_EQ(parse((dir.path() / "absent.cfg").string()).result, -1);
     // A line longer than 1023 bytes continues as a new line of its own.

@@ -76,7 +76,11 @@ TEST(SkipInput, ReadsInChunksAndReportsAShortRead) {
     EXPECT_EQ(std::ftell(file), 2500);
     EXPECT_TRUE(log.messages().empty());
     skip_input(file, 2500); // 500 bytes remain: the first chunk comes up short
-    EXPECT_EQ(log.count("bytes: skip"), 3);
+    EXPECT_EQ(log.count("bytes: skip"), 1);
+    // A length of gigabytes past the end costs one read and one message.
+    log.clear();
+    skip_input(file, 0x7FFFFFFF);
+    EXPECT_EQ(log.count("bytes: skip"), 1);
     std::fclose(file);
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace korv;
 using test::Node;
 using test::smf;
@@ -35,6 +37,34 @@ TEST(SmfReader, FormatOneMergesTracksByTime) {
                                          {10, 1, NoteOn, 72, 2},
                                          {10, 0, NoteOn, 62, 1},
                                          {15, 1, NoteOn, 74, 2}}));
+}
+
+// Random tracks merge exactly as inserting every event into one list does:
+// from the head for each track, moving forward while the next event is
+// earlier than the new one.
+TEST(SmfReader, TracksMergeAsInsertingEachEventWouldPlaceThem) {
+    std::mt19937 random(5);
+    for (int file = 0; file < 50; ++file) {
+        const int track_count = 1 + static_cast<int>(random() % 40);
+        std::vector<Track> tracks(static_cast<std::size_t>(track_count));
+        std::vector<Node> inserted = {PLACEHOLDER};
+        for (int t = 0; t < track_count; ++t) {
+            int32_t time = 0;
+            std::size_t position = 0;
+            for (int e = static_cast<int>(random() % 30); e > 0; --e) {
+                const auto delta = static_cast<uint32_t>(random() % 3 == 0 ? 0 : random() % 50);
+                time += static_cast<int32_t>(delta);
+                const Node node{time, t % 16, NoteOn, e, 1 + t};
+                tracks[static_cast<std::size_t>(t)].note_on(delta, node.channel, node.a, node.b);
+                while (position + 1 < inserted.size() && inserted[position + 1].time < node.time) ++position;
+                inserted.insert(inserted.begin() + static_cast<std::ptrdiff_t>(++position), node);
+            }
+            tracks[static_cast<std::size_t>(t)].end();
+        }
+        const auto nodes = test::read_nodes(smf(1, 96, tracks));
+        ASSERT_TRUE(nodes);
+        EXPECT_EQ(*nodes, inserted) << "file " << file;
+    }
 }
 
 TEST(SmfReader, FormatTwoPlaysTracksOneAfterTheOther) {

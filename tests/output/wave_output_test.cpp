@@ -58,7 +58,8 @@ protected:
     void TearDown() override {
         if (output_driver.device_open) output_driver.close();
         configure(22050, korv::OUT_SIGNED | korv::OUT_16BIT, 4);
-        korv::settings = korv::EngineSettings{};
+        korv::settings.surround_enabled = false;
+        korv::settings.reverb_enabled = false;
     }
 
     static void configure(int32_t rate, int32_t encoding, int32_t buffers) {

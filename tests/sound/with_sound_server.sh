@@ -8,6 +8,11 @@
 # COMMAND sees:
 #   QUAVERLY_SINK               name of the sink; record "$QUAVERLY_SINK.monitor"
 #   QUAVERLY_SOUND_SERVER_PID   process id of the server
+#   QUAVERLY_SOUND_SERVER_SCRIPT  this script: after killing the server, COMMAND
+#                               may start another one in its place with
+#                               "$QUAVERLY_SOUND_SERVER_SCRIPT --again", which
+#                               prints the new server's process id; it is
+#                               stopped with the first one
 #   XDG_RUNTIME_DIR             the server's private folder (clients find it there)
 set -u
 
@@ -23,6 +28,32 @@ for tool in pulseaudio parec; do
 done
 
 sink=quaverly_null
+
+# Starts a server in $XDG_RUNTIME_DIR and prints its process id.
+start_server() {
+    if ! pulseaudio -D -n --exit-idle-time=-1 --system=false \
+            --load="module-null-sink sink_name=$sink rate=44100" \
+            --load=module-native-protocol-unix \
+            --log-target="file:$XDG_RUNTIME_DIR/server.log"; then
+        echo "$0: the sound server did not start:" >&2
+        cat "$XDG_RUNTIME_DIR/server.log" >&2
+        return 1
+    fi
+    cat "$XDG_RUNTIME_DIR/pulse/pid"
+}
+
+if [ "$1" = --again ]; then
+    if [ -z "${QUAVERLY_SINK:-}" ]; then
+        echo "$0 --again: only for a command that $0 runs" >&2
+        exit 2
+    fi
+    # The server before was killed; until its parent collects it, its pid
+    # file would stop a new one from starting.
+    rm -f "$XDG_RUNTIME_DIR/pulse/pid"
+    start_server
+    exit
+fi
+
 # A private runtime folder: without one the server would share /tmp/pulse-*.
 runtime=$(mktemp -d "${TMPDIR:-/tmp}/quaverly-sound-XXXXXX")
 chmod 700 "$runtime"
@@ -32,27 +63,28 @@ unset PULSE_SERVER PULSE_SINK
 server_pid=
 reader_pid=
 stop_server() {
+    # The server started last (by --again) has written its id in the pid file.
+    local servers=("$server_pid")
+    local again
+    again=$(cat "$runtime/pulse/pid" 2>/dev/null)
+    [ -n "$again" ] && [ "$again" != "$server_pid" ] && servers+=("$again")
     [ -n "$reader_pid" ] && kill "$reader_pid" 2>/dev/null
-    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
-    # The daemon leaves when it has closed its sockets.
-    for _ in $(seq 50); do
-        [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null || break
-        sleep 0.1
+    for pid in "${servers[@]}"; do
+        [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    done
+    # A daemon leaves when it has closed its sockets.
+    for pid in "${servers[@]}"; do
+        for _ in $(seq 50); do
+            [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
     done
     rm -rf "$runtime"
 }
 trap stop_server EXIT
 trap 'exit 130' INT TERM
 
-if ! pulseaudio -D -n --exit-idle-time=-1 --system=false \
-        --load="module-null-sink sink_name=$sink rate=44100" \
-        --load=module-native-protocol-unix \
-        --log-target="file:$runtime/server.log"; then
-    echo "$0: the sound server did not start:" >&2
-    cat "$runtime/server.log" >&2
-    exit 1
-fi
-server_pid=$(cat "$runtime/pulse/pid")
+server_pid=$(start_server) || exit 1
 
 # A freshly loaded null sink plays in 2-second blocks; a low-latency reader
 # on its monitor and a short wait make it run in small steps before the
@@ -63,4 +95,6 @@ sleep 2.2
 
 export QUAVERLY_SINK=$sink
 export QUAVERLY_SOUND_SERVER_PID=$server_pid
+QUAVERLY_SOUND_SERVER_SCRIPT=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
+export QUAVERLY_SOUND_SERVER_SCRIPT
 "$@"
