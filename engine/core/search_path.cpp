@@ -7,6 +7,7 @@
 #include <cstring>
 #include <forward_list>
 #include <string>
+#include <sys/stat.h>
 
 namespace korv {
 
@@ -26,8 +27,13 @@ std::size_t append_current(std::size_t offset, const char* text) {
     return offset + n;
 }
 
+// Only regular files are read: a folder reads as nothing, and a pipe or a
+// device (a FIFO blocks the opening, /dev/zero never ends) would hang the
+// player thread.
 std::FILE* try_current() {
     control.message(Info, 3, "Trying to open %s", current_filename);
+    struct stat status {};
+    if (stat(current_filename, &status) == 0 && !S_ISREG(status.st_mode)) return nullptr;
     return std::fopen(current_filename, "rb");
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
 
 using namespace korv;
 
@@ -63,6 +64,15 @@ TEST(SearchPath, LongNamesAreCutToTheBufferAndNeverOpenedCut) {
     const std::string long_name(3000, 'x');
     EXPECT_EQ(open_on_search_path(long_name.c_str(), 0), nullptr);
     for (const std::string& name : tried(log)) EXPECT_LE(name.size(), CURRENT_FILENAME_SIZE - 1);
+}
+
+TEST(SearchPath, OnlyRegularFilesAreOpened) {
+    test::TempDir dir;
+    const std::string fifo = (dir.path() / "pipe").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A pipe would block the opening, a device never end, a folder read as nothing.
+    for (const std::string& name : {fifo, std::string("/dev/zero"), dir.path().string()})
+        EXPECT_EQ(open_on_search_path(name.c_str(), 0), nullptr) << name;
 }
 
 TEST(SkipInput, ReadsInChunksAndReportsAShortRead) {

@@ -77,6 +77,13 @@ TEST_F(KorvplayRun, RendersSeveralFilesIntoAFolder) {
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "out" / "other.wav"));
 }
 
+TEST_F(KorvplayRun, ARefusedSongLeavesNoWavFile) {
+    const std::string junk = dir.write("junk.mid", "this is not a song");
+    const std::string wav = (dir.path() / "junk.wav").string();
+    EXPECT_EQ(run_korvplay({"-c", cfg, "-o", wav, junk}).status, 1);
+    EXPECT_FALSE(std::filesystem::exists(wav));
+}
+
 TEST_F(KorvplayRun, PlaysOnTheSilentOutput) {
     const Outcome r = run_korvplay({"-c", cfg, "-b", "2", song});
     EXPECT_EQ(r.status, 0) << r.err;

@@ -50,8 +50,8 @@ private:
     std::deque<std::pair<uint32_t, uintptr_t>> queue_;
 };
 
-// The engine's messages: printed up to the chosen level, and the first error
-// kept as the reason a file failed.
+// The engine's messages: printed up to the chosen level, and the last error
+// kept as the reason a file failed (earlier ones may be events stepped over).
 class MessageLog {
 public:
     explicit MessageLog(int verbosity) : verbosity_(verbosity) {
@@ -63,12 +63,12 @@ public:
 
     void clear() {
         const std::lock_guard lock(mutex_);
-        first_error_.clear();
+        last_error_.clear();
         events_ = samples_ = -1;
     }
-    std::string first_error() const {
+    std::string last_error() const {
         const std::lock_guard lock(mutex_);
-        return first_error_;
+        return last_error_;
     }
     // Events and samples of the song read last, -1 before it is read.
     std::pair<long, long> song_size() const {
@@ -82,7 +82,7 @@ private:
         const std::string line = platform::utf16_to_utf8(text);
         if (level <= log->verbosity_) std::fprintf(stderr, "%s\n", line.c_str());
         const std::lock_guard lock(log->mutex_);
-        if ((kind == 2 || kind == 3) && level == 0 && log->first_error_.empty()) log->first_error_ = line;
+        if ((kind == 2 || kind == 3) && level == 0) log->last_error_ = line;
         long events = 0, samples = 0;
         if (std::sscanf(line.c_str(), "%ld supported events, %ld samples", &events, &samples) == 2) {
             log->events_ = events;
@@ -92,7 +92,7 @@ private:
 
     const int verbosity_;
     mutable std::mutex mutex_;
-    std::string first_error_;
+    std::string last_error_;
     long events_ = -1, samples_ = -1;
 };
 
@@ -127,14 +127,14 @@ std::string title_of(const std::u16string& path) {
     return platform::utf16_to_utf8(title);
 }
 
-// The WAV file a file renders to with -o.
-std::u16string output_for(const Options& options, const std::string& file) {
+// The WAV file a file renders to with -o; empty without -o.
+std::string wav_target(const Options& options, const std::string& file) {
     std::string target = options.output;
-    if (target.back() == '/') {
+    if (!target.empty() && target.back() == '/') {
         std::filesystem::create_directories(target);
         target += std::filesystem::path(file).stem().string() + ".wav";
     }
-    return platform::utf8_to_utf16("wav:" + target);
+    return target;
 }
 
 void report_failure(const std::string& file, const std::string& reason) {
@@ -147,17 +147,8 @@ void wait_until_idle(Session& s) {
     while (korv_get_status() != 0 && Clock::now() < deadline) s.notifications.take(50);
 }
 
-Outcome play_file(Session& s, const std::string& file) {
-    if (file != "-" && !std::filesystem::exists(file)) {
-        report_failure(file, "file not found");
-        return Outcome::Failed;
-    }
-    const std::u16string path = platform::utf8_to_utf16(file);
-    // Without -o the engine's own choice holds: KORV_OUTPUT, else the sound server.
-    if (!s.options.output.empty() && korv_set_output(output_for(s.options, file).c_str()) != 0) {
-        report_failure(file, "cannot use the output " + s.options.output);
-        return Outcome::Failed;
-    }
+// Plays one song to the chosen output, watching its notifications and keys.
+Outcome play_to_output(Session& s, const std::string& file, const std::u16string& path) {
     s.messages.clear();
     if (s.terminal.interactive()) {
         const std::string title = title_of(path);
@@ -214,11 +205,32 @@ Outcome play_file(Session& s, const std::string& file) {
         return Outcome::NoDevice;
     }
     if (!ended) {
-        const std::string reason = s.messages.first_error();
+        const std::string reason = s.messages.last_error();
         report_failure(file, reason.empty() ? "not a MIDI file" : reason);
         return Outcome::Failed;
     }
     return Outcome::Played;
+}
+
+Outcome play_file(Session& s, const std::string& file) {
+    if (file != "-" && !std::filesystem::exists(file)) {
+        report_failure(file, "file not found");
+        return Outcome::Failed;
+    }
+    const std::u16string path = platform::utf8_to_utf16(file);
+    // Without -o the engine's own choice holds: KORV_OUTPUT, else the sound server.
+    const std::string wav = wav_target(s.options, file);
+    if (!wav.empty() && korv_set_output(platform::utf8_to_utf16("wav:" + wav).c_str()) != 0) {
+        report_failure(file, "cannot use the output " + s.options.output);
+        return Outcome::Failed;
+    }
+    const Outcome outcome = play_to_output(s, file, path);
+    // A song that could not be played leaves no empty WAV file behind.
+    if (outcome == Outcome::Failed && !wav.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(wav, ignored);
+    }
+    return outcome;
 }
 
 Outcome describe_file(Session& s, const std::string& file) {
@@ -240,7 +252,7 @@ Outcome describe_file(Session& s, const std::string& file) {
     korv_stop();
     wait_until_idle(s);
     if (events < 0) {
-        const std::string reason = s.messages.first_error();
+        const std::string reason = s.messages.last_error();
         report_failure(file, reason.empty() ? "not a MIDI file" : reason);
         return Outcome::Failed;
     }
@@ -257,8 +269,9 @@ bool configure(Session& s) {
     EngineConfig config{};
     korv_get_configuration(&config);
     if (o.info) {
-        // Describing a song needs no patches.
-        platform::copy_to_buffer(u"/dev/null", config.ConfigFile, 256);
+        // Describing a song needs no patches: no patch set is read, the
+        // other settings (the rate above all) still apply.
+        config.ConfigFile[0] = u'\0';
     } else if (o.config_file) {
         platform::copy_to_buffer(platform::utf8_to_utf16(*o.config_file), config.ConfigFile, 256);
     }
@@ -284,6 +297,7 @@ bool configure(Session& s) {
     korv_set_volume(config.Volume);
     korv_get_configuration(&config);
     s.rate = config.Rate;
+    if (o.info) return true;
     const std::string name = platform::utf16_to_utf8(config.ConfigFile);
     if (rc == -1) std::fprintf(stderr, "korvplay: patch-set configuration %s not found\n", name.c_str());
     else if (rc == -2) std::fprintf(stderr, "korvplay: errors in the patch-set configuration %s\n", name.c_str());
