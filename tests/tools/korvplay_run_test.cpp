@@ -82,6 +82,13 @@ TEST_F(KorvplayRun, ARefusedSongLeavesNoWavFile) {
     const std::string wav = (dir.path() / "junk.wav").string();
     EXPECT_EQ(run_korvplay({"-c", cfg, "-o", wav, junk}).status, 1);
     EXPECT_FALSE(std::filesystem::exists(wav));
+    // Through a link, the link and what it leads to stay.
+    const std::string target = dir.write("kept.wav", "");
+    const std::string link = (dir.path() / "link.wav").string();
+    std::filesystem::create_symlink(target, link);
+    EXPECT_EQ(run_korvplay({"-c", cfg, "-o", link, junk}).status, 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(std::filesystem::exists(target));
 }
 
 TEST_F(KorvplayRun, PlaysOnTheSilentOutput) {

@@ -226,10 +226,12 @@ Outcome play_file(Session& s, const std::string& file) {
     }
     const Outcome outcome = play_to_output(s, file, path);
     // A song that could not be played leaves no empty WAV file behind.
-    if (outcome == Outcome::Failed && !wav.empty()) {
-        std::error_code ignored;
+    // Only a plain file is removed: never a link, device or pipe such as
+    // /dev/stdout, whatever it leads to.
+    std::error_code ignored;
+    if (outcome == Outcome::Failed && !wav.empty() &&
+        std::filesystem::symlink_status(wav, ignored).type() == std::filesystem::file_type::regular)
         std::filesystem::remove(wav, ignored);
-    }
     return outcome;
 }
 
