@@ -6,6 +6,7 @@
 #include "core/search_path.h"
 
 #include "fuzz_folder.h"
+#include "quiet_engine.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -17,7 +18,6 @@ namespace {
 constexpr char SEPARATOR = '\f';
 constexpr int SOURCED_PARTS = 3;
 
-void discard(void*, int, int, const char*) {}
 
 // Directories are never taken off the search path, so over millions of
 // inputs "dir" lines would make every open try ever more folders. After a
@@ -39,7 +39,7 @@ struct Prepared {
 };
 
 Prepared prepare() {
-    korv::set_message_sink(discard, nullptr, 4);
+    fuzzing::format_and_drop_messages();
     korv::add_search_dir(fuzzing::scratch_folder().c_str());
     return {fuzzing::scratch_folder() + "/main.cfg", std::fopen("/dev/null", "w")};
 }

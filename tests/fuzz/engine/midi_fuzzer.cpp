@@ -7,6 +7,7 @@
 #include "midi/event_timing.h"
 
 #include "memory_file.h"
+#include "quiet_engine.h"
 
 #include <cstdint>
 #include <cstring>
@@ -15,11 +16,8 @@ using namespace korv;
 
 namespace {
 
-void discard(void*, int, int, const char*) {}
-
-// Every message is formatted, as it is when a program listens to them all.
 bool prepare() {
-    set_message_sink(discard, nullptr, 4);
+    fuzzing::format_and_drop_messages();
     set_output_rate(22050);
     std::strcpy(current_filename, "fuzz.mid");
     return true;

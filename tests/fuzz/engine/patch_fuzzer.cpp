@@ -10,6 +10,7 @@
 #include "synth/play_loop.h"
 
 #include "fuzz_folder.h"
+#include "quiet_engine.h"
 
 #include <cstdint>
 #include <string_view>
@@ -22,15 +23,9 @@ namespace {
 // A low rate keeps the two seconds of decay after the song short.
 constexpr int32_t RATE = 8000;
 
-void discard(void*, int, int, const char*) {}
-
 bool prepare() {
-    set_message_sink(discard, nullptr, 4);
-    set_output_rate(RATE);
-    output_driver.encoding = OUT_SIGNED | OUT_16BIT;
-    output_driver.write = [](const MixValue*, int32_t) { return 0; };
-    output_driver.drain = [] {};
-    output_driver.discard = [] {};
+    fuzzing::format_and_drop_messages();
+    fuzzing::install_silent_output(RATE);
     return true;
 }
 

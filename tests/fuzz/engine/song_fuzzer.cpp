@@ -13,6 +13,7 @@
 
 #include "fuzz_folder.h"
 #include "memory_file.h"
+#include "quiet_engine.h"
 #include "patch_builder.h"
 
 #include <cmath>
@@ -28,7 +29,6 @@ namespace {
 constexpr int32_t RATE = 4000;
 constexpr int32_t PLAYED_SAMPLES = RATE / 2;
 
-void discard(void*, int, int, const char*) {}
 
 struct Instruments {
     PatchInstrument* tone = nullptr;
@@ -50,12 +50,8 @@ std::string patch_bytes() {
 }
 
 Instruments prepare() {
-    set_message_sink(discard, nullptr, 4);
-    set_output_rate(RATE);
-    output_driver.encoding = OUT_SIGNED | OUT_16BIT;
-    output_driver.write = [](const MixValue*, int32_t) { return 0; };
-    output_driver.drain = [] {};
-    output_driver.discard = [] {};
+    fuzzing::format_and_drop_messages();
+    fuzzing::install_silent_output(RATE);
     std::strcpy(current_filename, "fuzz.mid");
     const std::string path = fuzzing::write_scratch_file("tone.pat", patch_bytes());
     PatchOptions drum;
