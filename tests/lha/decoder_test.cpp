@@ -3,7 +3,7 @@
 // packed data that lies about its sizes.
 #include "lzh_builder.h"
 
-#include "decoder.h"
+#include "lha/decoder.h"
 #include "huffman_table.h"
 #include "temp_dir.h"
 

@@ -2,7 +2,7 @@
 // that must not reach outside the destination.
 #include "lzh_builder.h"
 
-#include "extract.h"
+#include "lha/extract.h"
 #include "temp_dir.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // Member headers made by hand for what real archives rarely show.
 #include "lzh_builder.h"
 
-#include "file_time.h"
-#include "member_header.h"
+#include "lha/file_time.h"
+#include "lha/member_header.h"
 #include "temp_dir.h"
 
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "lzh_builder.h"
 
-#include "crc16.h"
-#include "decoder.h"
+#include "lha/crc16.h"
+#include "lha/decoder.h"
 #include "platform/text.h"
 #include "temp_dir.h"
 

@@ -3,12 +3,12 @@
 // extraction behind them, which also tell why a member failed.
 #include "lzh_options.h"
 
-#include "crc16.h"
-#include "decoder.h"
-#include "extract.h"
-#include "file_time.h"
+#include "lha/crc16.h"
+#include "lha/decoder.h"
+#include "lha/extract.h"
+#include "lha/file_time.h"
 #include "lzh_archive.h"
-#include "member_header.h"
+#include "lha/member_header.h"
 #include "platform/text.h"
 
 #include <algorithm>

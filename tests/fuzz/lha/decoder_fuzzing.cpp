@@ -1,6 +1,6 @@
 #include "decoder_fuzzing.h"
 
-#include "decoder.h"
+#include "lha/decoder.h"
 #include "memory_file.h"
 
 #include <vector>

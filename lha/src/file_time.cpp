@@ -1,4 +1,4 @@
-#include "file_time.h"
+#include "lha/file_time.h"
 
 namespace lha {
 namespace {

@@ -3,7 +3,7 @@
 // handed to the sink each time it is full and once at the end.
 #pragma once
 
-#include "sink.h"
+#include "lha/sink.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "sink.h"
+#include "lha/sink.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
 // Decoding one member's packed data by its method.
 #pragma once
 
-#include "sink.h"
-#include "sliding_window.h"
+#include "lha/sink.h"
+#include "lha/sliding_window.h"
 
 #include <cstddef>
 #include <cstdint>

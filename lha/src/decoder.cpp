@@ -1,4 +1,4 @@
-#include "decoder.h"
+#include "lha/decoder.h"
 
 #include "adaptive_huffman.h"
 #include "larc.h"

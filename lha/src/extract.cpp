@@ -1,7 +1,7 @@
-#include "extract.h"
+#include "lha/extract.h"
 
-#include "decoder.h"
-#include "file_time.h"
+#include "lha/decoder.h"
+#include "lha/file_time.h"
 #include "platform/text.h"
 
 #include <cerrno>

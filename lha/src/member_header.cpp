@@ -1,7 +1,7 @@
-#include "member_header.h"
+#include "lha/member_header.h"
 
-#include "crc16.h"
-#include "file_time.h"
+#include "lha/crc16.h"
+#include "lha/file_time.h"
 #include "platform/text.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // The four exported functions: thin wrappers that let no exception out.
 #include "lzh_archive.h"
 
-#include "extract.h"
-#include "member_header.h"
+#include "lha/extract.h"
+#include "lha/member_header.h"
 #include "platform/text.h"
 
 #include <cstdint>
