@@ -30,10 +30,10 @@ constexpr int32_t FRAMES = 8000;
 
 struct Scenario {
     bool mono;
-    int32_t pan;           // 64 centre, 0 left, 127 right, else spread
-    bool tremolo;          // needs control updates
+    int32_t pan;  // 64 centre, 0 left, 127 right, else spread
+    bool tremolo; // needs control updates
     bool pingpong;
-    int32_t vib_period;    // 0: no vibrato
+    int32_t vib_period; // 0: no vibrato
 };
 
 // Two seconds' worth of a harmonic tone at 44100 Hz (root 440 Hz), looped
@@ -43,14 +43,16 @@ PatchSample make_sample(const Scenario& scenario) {
     sample.pcm = SampleFrames(FRAMES);
     for (int32_t i = 0; i < FRAMES; ++i) {
         const double phase = 2.0 * std::numbers::pi * 440.0 * i / 44100.0;
-        sample.pcm.data()[i] = static_cast<int16_t>(20000.0 * std::sin(phase) + 6000.0 * std::sin(3.0 * phase));
+        sample.pcm.data()[i] =
+            static_cast<int16_t>(20000.0 * std::sin(phase) + 6000.0 * std::sin(3.0 * phase));
     }
     sample.length = FRAMES << 12;
     sample.loop_from = (FRAMES / 2) << 12;
     sample.loop_to = (FRAMES - 1) << 12;
     sample.rate_hz = 44100;
     sample.key_root = 440000;
-    sample.mode_bits = MODE_16BIT | MODE_LOOPING | MODE_SUSTAIN | (scenario.pingpong ? MODE_PINGPONG : 0);
+    sample.mode_bits =
+        MODE_16BIT | MODE_LOOPING | MODE_SUSTAIN | (scenario.pingpong ? MODE_PINGPONG : 0);
     sample.pan = static_cast<uint8_t>(scenario.pan);
     if (scenario.tremolo) {
         sample.trem_phase_step = 140;
@@ -115,17 +117,20 @@ void render_freepats(benchmark::State& state) {
         const auto program = static_cast<uint8_t>(channel * 5);
         (*tone_banks[0])[program].instrument = WANTED_INSTRUMENT;
         notes.push_back({0, channel, ProgramChange, program, 0});
-        for (uint8_t key : {uint8_t(55 + channel), uint8_t(62 + channel)}) notes.push_back({0, channel, NoteOn, key, 100});
+        for (uint8_t key : {uint8_t(55 + channel), uint8_t(62 + channel)})
+            notes.push_back({0, channel, NoteOn, key, 100});
     }
     banks_load_wanted();
     SongEvent end{0, 0, EndOfSong, 0, 0};
     play_state.event_list = play_state.event_cursor = &end;
     seek_to(0);
     master_gain_update();
-    for (const SongEvent& note : notes) dispatch_event(note);
+    for (const SongEvent& note : notes)
+        dispatch_event(note);
     for (auto _ : state) {
         for (const SongEvent& note : notes)
-            if (note.kind == NoteOn && std::none_of(voices.begin(), voices.begin() + VOICES, [&](const VoiceState& v) {
+            if (note.kind == NoteOn &&
+                std::none_of(voices.begin(), voices.begin() + VOICES, [&](const VoiceState& v) {
                     return v.status == Sounding && v.channel == note.channel && v.note == note.a;
                 }))
                 dispatch_event(note);

@@ -42,11 +42,14 @@ int main(int argc, char** argv) {
         first_write_ns = 0;
         const auto start = Clock::now();
         korv::engine_play(platform::utf8_to_utf16(argv[i]).c_str());
-        while (first_write_ns == 0 && korv::engine_status() != 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
-        const double ms = first_write_ns == 0 ? -1.0 : (first_write_ns - start.time_since_epoch().count()) / 1e6;
+        while (first_write_ns == 0 && korv::engine_status() != 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        const double ms =
+            first_write_ns == 0 ? -1.0 : (first_write_ns - start.time_since_epoch().count()) / 1e6;
         std::printf("%-60s %8.1f ms\n", argv[i], ms);
         korv::engine_stop();
-        while (korv::engine_status() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (korv::engine_status() != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     korv::engine_term();
     return 0;

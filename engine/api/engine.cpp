@@ -104,7 +104,8 @@ bool song_finished(int32_t rc) {
         const int32_t leftover = control_state.pending_command;
         if (leftover == CMD_PLAY_NEW_FILE) control_state.pending_command = CMD_NONE;
         if (rc == CMD_PLAY_NEW_FILE || leftover == CMD_PLAY_NEW_FILE) return true;
-        if (leftover != CMD_SEEK && leftover != CMD_SET_VOLUME) control_state.pending_command = CMD_NONE;
+        if (leftover != CMD_SEEK && leftover != CMD_SET_VOLUME)
+            control_state.pending_command = CMD_NONE;
         become_idle(0);
     }
     if (const uint32_t notification = notification_for(rc)) post_notification(notification, 0);
@@ -194,13 +195,17 @@ int32_t engine_set_configuration(const EngineConfig& config) {
     set_polyphony(config.Voices);
     settings.amplification = std::clamp(config.Volume, 0, MAX_AMPLIFICATION);
     control_state.volume = settings.amplification.load();
-    if (config.Stereo) output_driver.encoding &= ~OUT_MONO;
-    else output_driver.encoding |= OUT_MONO;
+    if (config.Stereo)
+        output_driver.encoding &= ~OUT_MONO;
+    else
+        output_driver.encoding |= OUT_MONO;
     settings.antialiasing = config.Antialiasing != 0;
     settings.immediate_pan = config.Pan != 0;
     settings.free_instruments = config.FreeInstrum != 0;
-    if (config._16Bits) output_driver.encoding |= OUT_16BIT;
-    else output_driver.encoding &= ~OUT_16BIT;
+    if (config._16Bits)
+        output_driver.encoding |= OUT_16BIT;
+    else
+        output_driver.encoding &= ~OUT_16BIT;
     settings.thread_priority = std::clamp(config.ThreadPriority, 0, 7);
     settings.reverb_enabled = config.ReverbEnabled != 0;
     settings.reverb_delay = config.ReverbDelay;
@@ -212,7 +217,8 @@ int32_t engine_set_configuration(const EngineConfig& config) {
     const std::size_t slash = path.rfind(u'/');
     if (slash != std::u16string::npos && slash >= 1) {
         char folder[PATH_UNITS];
-        platform::copy_to_buffer(platform::utf16_to_utf8(path.substr(0, slash)), folder, sizeof folder);
+        platform::copy_to_buffer(platform::utf16_to_utf8(path.substr(0, slash)), folder,
+                                 sizeof folder);
         add_search_dir(folder);
     }
     char name[256];
@@ -237,8 +243,8 @@ int32_t engine_get_configuration(EngineConfig& config) {
     config.ReverbRate = settings.reverb_rate;
     config.SurroundEnabled = settings.surround_enabled;
     config.SurroundRate = settings.surround_rate;
-    return static_cast<int32_t>(
-        platform::copy_to_buffer(platform::utf8_to_utf16(config_file_name), config.ConfigFile, 256));
+    return static_cast<int32_t>(platform::copy_to_buffer(platform::utf8_to_utf16(config_file_name),
+                                                         config.ConfigFile, 256));
 }
 
 void engine_play(const char16_t* path) {
@@ -292,7 +298,8 @@ void engine_fast_forward(int32_t seconds) {
     const std::lock_guard lock(engine.transport_mutex);
     control_state.skip_seconds = seconds > 0 ? seconds : 1;
     if (!engine.playing) return;
-    const bool past_end = control_state.skip_seconds > control_state.total_seconds - control_state.current_seconds;
+    const bool past_end =
+        control_state.skip_seconds > control_state.total_seconds - control_state.current_seconds;
     leave_command(past_end ? CMD_SKIP_TO_END : CMD_FAST_FORWARD);
 }
 
@@ -312,11 +319,15 @@ void engine_seek(int32_t seconds) {
 void engine_set_volume(int32_t volume) {
     const std::lock_guard lock(engine.transport_mutex);
     control_state.volume = volume;
-    if (engine.playing) leave_command(CMD_SET_VOLUME);
-    else settings.amplification = std::clamp(volume, 0, MAX_AMPLIFICATION);
+    if (engine.playing)
+        leave_command(CMD_SET_VOLUME);
+    else
+        settings.amplification = std::clamp(volume, 0, MAX_AMPLIFICATION);
 }
 
-int32_t engine_status() { return engine.paused ? 2 : engine.playing ? 1 : 0; }
+int32_t engine_status() {
+    return engine.paused ? 2 : engine.playing ? 1 : 0;
+}
 
 int32_t play_midi_file(const char* name) {
     post_notification(NOTIFY_FILE_LOADING, 0);

@@ -63,7 +63,8 @@ MidInfo mid_info_from_memory(const unsigned char* data, std::size_t size) {
     MidInfo info;
     if (data == nullptr || size <= 4) return info;
     std::size_t offset = 0;
-    while (offset <= size - 5 && std::memcmp(data + offset, TRACK_ID, 4) != 0) ++offset;
+    while (offset <= size - 5 && std::memcmp(data + offset, TRACK_ID, 4) != 0)
+        ++offset;
     if (offset > size - 5) return info;
     offset += 8; // the identifier and the track length
     while (offset < size - 4 && is_leading_meta(data + offset)) {

@@ -10,7 +10,8 @@ namespace {
 constexpr std::size_t TEXT_UNITS = 256;
 
 void deliver(const std::string& raw, char16_t* out) {
-    if (out != nullptr) platform::copy_to_buffer(platform::legacy_text_to_utf16(raw), out, TEXT_UNITS);
+    if (out != nullptr)
+        platform::copy_to_buffer(platform::legacy_text_to_utf16(raw), out, TEXT_UNITS);
 }
 
 void deliver(const korv::MidInfo& info, char16_t* title, char16_t* copyright) {
@@ -22,7 +23,8 @@ void deliver(const korv::MidInfo& info, char16_t* title, char16_t* copyright) {
 
 extern "C" {
 
-KORV_API void korv_get_mid_info(const char16_t* path, char16_t* title, char16_t* copyright) noexcept {
+KORV_API void korv_get_mid_info(const char16_t* path, char16_t* title,
+                                char16_t* copyright) noexcept {
     korv::MidInfo info;
     if (path != nullptr) {
         const std::string name = platform::utf16_to_utf8(path);
@@ -33,9 +35,10 @@ KORV_API void korv_get_mid_info(const char16_t* path, char16_t* title, char16_t*
 
 KORV_API void korv_get_mid_info_from_buff(const void* data, int32_t size, char16_t* title,
                                           char16_t* copyright) noexcept {
-    const korv::MidInfo info = size > 0 ? korv::mid_info_from_memory(static_cast<const unsigned char*>(data),
-                                                                       static_cast<std::size_t>(size))
-                                        : korv::MidInfo{};
+    const korv::MidInfo info =
+        size > 0 ? korv::mid_info_from_memory(static_cast<const unsigned char*>(data),
+                                              static_cast<std::size_t>(size))
+                 : korv::MidInfo{};
     deliver(info, title, copyright);
 }
 

@@ -49,7 +49,9 @@ int to_number(const char* text) {
     return static_cast<int>(std::clamp(std::strtol(text, nullptr, 10), -LIMIT, LIMIT));
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Writes "PATH: line N: " and the message to the standard error stream.
 __attribute__((format(printf, 2, 3))) int fail(const Line& line, const char* format, ...) {
@@ -92,14 +94,21 @@ int apply_option(const Line& line, const char* option, PatchSlot& slot) {
         if (!parse_pan(value, slot.pan))
             return fail(line, "panning must be left, right, center, or between -100 and 100\n");
     } else if (key == "keep") {
-        if (std::strcmp(value, "env") == 0) slot.strip_env = 0;
-        else if (std::strcmp(value, "loop") == 0) slot.strip_loop = 0;
-        else return fail(line, "keep must be env or loop\n");
+        if (std::strcmp(value, "env") == 0)
+            slot.strip_env = 0;
+        else if (std::strcmp(value, "loop") == 0)
+            slot.strip_loop = 0;
+        else
+            return fail(line, "keep must be env or loop\n");
     } else if (key == "strip") {
-        if (std::strcmp(value, "env") == 0) slot.strip_env = 1;
-        else if (std::strcmp(value, "loop") == 0) slot.strip_loop = 1;
-        else if (std::strcmp(value, "tail") == 0) slot.strip_tail = 1;
-        else return fail(line, "strip must be env, loop, or tail\n");
+        if (std::strcmp(value, "env") == 0)
+            slot.strip_env = 1;
+        else if (std::strcmp(value, "loop") == 0)
+            slot.strip_loop = 1;
+        else if (std::strcmp(value, "tail") == 0)
+            slot.strip_tail = 1;
+        else
+            return fail(line, "strip must be env, loop, or tail\n");
     } else {
         return fail(line, "bad patch option %.*s\n", static_cast<int>(key.size()), key.data());
     }
@@ -110,7 +119,8 @@ int assign_slot(const Line& line, const Words& words, PatchBank* bank) {
     if (words.count < 2 || !is_digit(words.word[0][0])) return fail(line, "syntax error\n");
     const int program = to_number(words.word[0]);
     if (program < 0 || program > 127) return fail(line, "Program must be between 0 and 127\n");
-    if (bank == nullptr) return fail(line, "Must specify tone bank or drum set before assignment\n");
+    if (bank == nullptr)
+        return fail(line, "Must specify tone bank or drum set before assignment\n");
     PatchSlot& slot = (*bank)[program];
     slot.name = words.word[1];
     slot.note = slot.amp = slot.pan = -1;
@@ -138,7 +148,8 @@ int parse_line(const Line& line, const Words& words, PatchBank*& bank) {
     if (first == "dir") {
         if (words.count < 2) return fail(line, "No directory given\n");
         std::string directory = words.word[1];
-        for (int i = 2; i < words.count; ++i) (directory += ' ') += words.word[i];
+        for (int i = 2; i < words.count; ++i)
+            (directory += ' ') += words.word[i];
         add_search_dir(directory.c_str());
     } else if (first == "source") {
         if (words.count < 2) return fail(line, "No file name given\n");
@@ -162,8 +173,10 @@ int parse_line(const Line& line, const Words& words, PatchBank*& bank) {
 } // namespace
 
 int parse_config_file(const char* path) {
-    if (source_depth == 0) sourced_files = 0;
-    else ++sourced_files;
+    if (source_depth == 0)
+        sourced_files = 0;
+    else
+        ++sourced_files;
     if (source_depth > MAX_SOURCE_DEPTH || sourced_files > MAX_SOURCED_FILES) {
         std::fputs("Probable source loop in configuration files", stderr);
         return -1;

@@ -117,13 +117,18 @@ ControlInterface prepared_interface() {
 // Ready from the start, so that engine code may report before initialisation.
 ControlInterface control = prepared_interface();
 
-void control_prepare() { control = prepared_interface(); }
+void control_prepare() {
+    control = prepared_interface();
+}
 
-void leave_command(int32_t code) { control_state.pending_command = code; }
+void leave_command(int32_t code) {
+    control_state.pending_command = code;
+}
 
 void post_notification(uint32_t message_number, uintptr_t wparam) {
     KorvWindow* window = control_state.parent_window;
-    if (window != nullptr && window->post != nullptr) window->post(window, message_number, wparam, 0);
+    if (window != nullptr && window->post != nullptr)
+        window->post(window, message_number, wparam, 0);
 }
 
 void set_message_sink(MessageSink sink, void* context, int max_level) {

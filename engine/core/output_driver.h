@@ -36,6 +36,8 @@ struct OutputDriver {
 };
 extern OutputDriver output_driver;
 
-inline int output_channels() { return (output_driver.encoding & OUT_MONO) ? 1 : 2; }
+inline int output_channels() {
+    return (output_driver.encoding & OUT_MONO) ? 1 : 2;
+}
 
 } // namespace korv

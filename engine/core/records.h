@@ -106,7 +106,9 @@ extern std::array<PatchBank*, 128> drum_sets;
 
 // The bank `number` of the tone banks or drum sets, created empty if needed.
 PatchBank& bank_create(bool is_drum, int number);
-inline std::array<PatchBank*, 128>& bank_table(bool is_drum) { return is_drum ? drum_sets : tone_banks; }
+inline std::array<PatchBank*, 128>& bank_table(bool is_drum) {
+    return is_drum ? drum_sets : tone_banks;
+}
 
 struct ChannelState {
     int32_t bank = 0;

@@ -49,7 +49,9 @@ bool compose_in_directory(const std::string& directory, const char* name) {
 
 } // namespace
 
-void add_search_dir(const char* directory) { search_path.emplace_front(directory); }
+void add_search_dir(const char* directory) {
+    search_path.emplace_front(directory);
+}
 
 std::FILE* open_on_search_path(const char* name, int noise_level) {
     if (name == nullptr || *name == '\0') {
@@ -90,7 +92,8 @@ void skip_input(std::FILE* file, long count) {
 void* checked_alloc(std::size_t size) {
     void* memory = nullptr;
     if (size > ALLOC_LIMIT) {
-        control.message(Fatal, 0, "Strange, I feel like allocating %zu bytes. This must be a bug.", size);
+        control.message(Fatal, 0, "Strange, I feel like allocating %zu bytes. This must be a bug.",
+                        size);
     } else if ((memory = std::malloc(size == 0 ? 1 : size)) == nullptr) {
         control.message(Fatal, 0, "Sorry. Couldn't malloc %zu bytes.", size);
     } else {

@@ -14,6 +14,8 @@ void set_output_rate(int32_t rate) {
     settings.control_period = output_driver.rate / 1000;
 }
 
-void set_polyphony(int32_t count) { settings.voices = std::clamp(count, 1, MAX_VOICES); }
+void set_polyphony(int32_t count) {
+    settings.voices = std::clamp(count, 1, MAX_VOICES);
+}
 
 } // namespace korv

@@ -12,7 +12,7 @@ constexpr int32_t MAX_AMPLIFICATION = 800;
 constexpr int32_t DRUM_CHANNEL = 9;
 
 struct EngineSettings {
-    int32_t voices = 32;          // polyphony: voice table entries in use, 1..MAX_VOICES
+    int32_t voices = 32; // polyphony: voice table entries in use, 1..MAX_VOICES
     // Percent 0..MAX_AMPLIFICATION: a volume command changes it while a
     // song plays, and the configuration is read meanwhile.
     std::atomic<int32_t> amplification{70};
@@ -21,12 +21,12 @@ struct EngineSettings {
     bool immediate_pan = false;   // pan controllers also re-pan sounding voices
     bool free_instruments = true; // free every instrument after each song
     uint32_t drum_channel_mask = 1u << DRUM_CHANNEL;
-    int32_t thread_priority = 3;  // 0 time-critical .. 7 idle
+    int32_t thread_priority = 3; // 0 time-critical .. 7 idle
     bool reverb_enabled = false;
-    int32_t reverb_delay = 150;   // milliseconds
-    int32_t reverb_rate = 40;     // percent
+    int32_t reverb_delay = 150; // milliseconds
+    int32_t reverb_rate = 40;   // percent
     bool surround_enabled = false;
-    int32_t surround_rate = 50;   // percent
+    int32_t surround_rate = 50; // percent
 };
 extern EngineSettings settings;
 
@@ -40,6 +40,8 @@ void set_output_rate(int32_t rate);
 // indexed beyond its entries.
 void set_polyphony(int32_t count);
 
-inline bool is_drum_channel(int channel) { return (settings.drum_channel_mask >> channel) & 1u; }
+inline bool is_drum_channel(int channel) {
+    return (settings.drum_channel_mask >> channel) & 1u;
+}
 
 } // namespace korv

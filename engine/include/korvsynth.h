@@ -47,10 +47,10 @@ typedef struct EngineConfig {
     int32_t _16Bits;          /* 16-bit output samples (else 8-bit) */
     int32_t ThreadPriority;   /* 0 (time-critical) .. 7 (idle); a hint */
     int32_t ReverbEnabled;
-    int32_t ReverbDelay;      /* milliseconds */
-    int32_t ReverbRate;       /* feedback in percent */
+    int32_t ReverbDelay; /* milliseconds */
+    int32_t ReverbRate;  /* feedback in percent */
     int32_t SurroundEnabled;
-    int32_t SurroundRate;     /* strength in percent */
+    int32_t SurroundRate; /* strength in percent */
 } EngineConfig;
 
 #ifdef __cplusplus
@@ -89,7 +89,8 @@ KORV_API void korv_term(void) KORV_NOEXCEPT;
 
 /* Applies a configuration and reads its patch-set configuration file.
  * Returns 0; -1 when the file is not found or sources nest too deeply (or
- * are too many); -2 on a syntax or read error; 1 while a song plays (nothing changed). Program thread. */
+ * are too many); -2 on a syntax or read error; 1 while a song plays (nothing changed). Program
+ * thread. */
 KORV_API int32_t korv_set_configuration(const EngineConfig* config) KORV_NOEXCEPT;
 
 /* Fills `config` with the current configuration; returns the UTF-16 units
@@ -160,7 +161,8 @@ KORV_API int32_t korv_set_output(const char16_t* spec) KORV_NOEXCEPT;
  * 4 most detailed) with their kind (0 info, 1 warning, 2 error, 3 fatal,
  * 8 text) and text; NULL discards them (the default). The handler is called
  * on the engine's threads and must not block. */
-typedef void (*KorvMessageHandler)(void* context, int32_t kind, int32_t level, const char16_t* text);
+typedef void (*KorvMessageHandler)(void* context, int32_t kind, int32_t level,
+                                   const char16_t* text);
 KORV_API void korv_set_message_handler(KorvMessageHandler handler, void* context,
                                        int32_t max_level) KORV_NOEXCEPT;
 

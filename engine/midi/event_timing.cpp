@@ -22,7 +22,8 @@ void mark_wanted(PatchSlot& slot) {
 
 // Makes bank `node.a` of `banks` the channel's `current` one, an undefined
 // bank becoming 0; false when that changes nothing (the event is dropped).
-bool select_bank(EventNode& node, const std::array<PatchBank*, 128>& banks, int& current, const char* what) {
+bool select_bank(EventNode& node, const std::array<PatchBank*, 128>& banks, int& current,
+                 const char* what) {
     if (banks[node.a] == nullptr) {
         control.message(Warning, 1, "%s %d is undefined", what, node.a);
         node.a = 0;
@@ -39,8 +40,10 @@ bool retain(EventNode& node, ChannelGrooming& channel) {
     const bool drum = is_drum_channel(node.channel);
     switch (node.kind) {
     case NoteOn:
-        if (drum) mark_wanted((*drum_sets[channel.drum_set])[node.a]);
-        else mark_wanted((*tone_banks[channel.tone_bank])[channel.program]);
+        if (drum)
+            mark_wanted((*drum_sets[channel.drum_set])[node.a]);
+        else
+            mark_wanted((*tone_banks[channel.tone_bank])[channel.program]);
         return true;
     case ProgramChange:
         if (drum) return select_bank(node, drum_sets, channel.drum_set, "Drum set");
@@ -58,8 +61,8 @@ bool retain(EventNode& node, ChannelGrooming& channel) {
 
 TempoState tempo_state(int32_t microseconds_per_quarter, int32_t division) {
     // A division of 0 would divide by zero; such a file plays one tick per quarter.
-    const double value = static_cast<double>(microseconds_per_quarter) * output_driver.rate * 0.065536 /
-                         std::max(division, 1);
+    const double value = static_cast<double>(microseconds_per_quarter) * output_driver.rate *
+                         0.065536 / std::max(division, 1);
     const auto fixed = static_cast<int64_t>(value);
     TempoState tempo{fixed >> 16, fixed & 0xFFFF};
     control.message(Info, 3, "Samples per delta-t: %d (correction %d)",

@@ -13,9 +13,9 @@ namespace {
 struct PersistentState {
     uint8_t status_kind = 0;
     uint8_t status_channel = 0;
-    bool registered = true;   // parameter-number mode, one for all channels
-    uint8_t p[16] = {};       // controllers 101 and 98 write P
-    uint8_t q[16] = {};       // controllers 100 and 99 write Q
+    bool registered = true; // parameter-number mode, one for all channels
+    uint8_t p[16] = {};     // controllers 101 and 98 write P
+    uint8_t q[16] = {};     // controllers 100 and 99 write Q
 };
 PersistentState persistent;
 
@@ -57,8 +57,8 @@ uint32_t read_variable_length(std::FILE* file) {
 }
 
 const char* text_label(int type) {
-    static const char* const labels[] = {"Text: ",   "Copyright: ", "Track name: ", "Instrument: ",
-                                         "Lyric: ",  "Marker: ",    "Cue point: "};
+    static const char* const labels[] = {"Text: ",  "Copyright: ", "Track name: ", "Instrument: ",
+                                         "Lyric: ", "Marker: ",    "Cue point: "};
     return type <= 7 ? labels[type - 1] : "Text event: ";
 }
 
@@ -92,21 +92,45 @@ bool controller_event(EventNode& node, const Reader& reader, uint8_t channel, ui
     uint8_t kind = NoEvent;
     uint8_t a = value;
     switch (number) {
-    case 0: kind = ToneBank; break;
-    case 7: kind = ChannelVolume; break;
-    case 10: kind = Panning; break;
-    case 11: kind = Expression; break;
-    case 64: kind = Sustain, a = value >= 64 ? 1 : 0; break;
-    case 120: kind = AllSoundsOff; break;
-    case 121: kind = ResetControllers; break;
-    case 123: kind = AllNotesOff; break;
+    case 0:
+        kind = ToneBank;
+        break;
+    case 7:
+        kind = ChannelVolume;
+        break;
+    case 10:
+        kind = Panning;
+        break;
+    case 11:
+        kind = Expression;
+        break;
+    case 64:
+        kind = Sustain, a = value >= 64 ? 1 : 0;
+        break;
+    case 120:
+        kind = AllSoundsOff;
+        break;
+    case 121:
+        kind = ResetControllers;
+        break;
+    case 123:
+        kind = AllNotesOff;
+        break;
     case 32:
         if (value != 0) control.message(Info, 3, "(Strange: tone bank change 0x%02x)", value);
         return false;
-    case 98: persistent.registered = false, persistent.p[channel] = value; return false;
-    case 99: persistent.registered = false, persistent.q[channel] = value; return false;
-    case 100: persistent.registered = true, persistent.q[channel] = value; return false;
-    case 101: persistent.registered = true, persistent.p[channel] = value; return false;
+    case 98:
+        persistent.registered = false, persistent.p[channel] = value;
+        return false;
+    case 99:
+        persistent.registered = false, persistent.q[channel] = value;
+        return false;
+    case 100:
+        persistent.registered = true, persistent.q[channel] = value;
+        return false;
+    case 101:
+        persistent.registered = true, persistent.p[channel] = value;
+        return false;
     case 6: {
         const uint8_t p = persistent.p[channel];
         const uint8_t q = persistent.q[channel];
@@ -115,8 +139,10 @@ bool controller_event(EventNode& node, const Reader& reader, uint8_t channel, ui
             control.message(Info, 3, "(Data entry (MSB) for NRPN %02x,%02x: %ld)", q, p, v);
             return false;
         }
-        if (p == 0 && q == 0) kind = BendRange;
-        else if (p == 127 && q == 127) kind = BendRange, a = 2;
+        if (p == 0 && q == 0)
+            kind = BendRange;
+        else if (p == 127 && q == 127)
+            kind = BendRange, a = 2;
         else {
             control.message(Info, 3, "(Data entry (MSB) for RPN %02x,%02x: %ld)", q, p, v);
             return false;
@@ -141,7 +167,8 @@ Step read_event(Reader& reader, EventNode& node) {
     std::FILE* file = reader.file;
     for (;;) {
         const uint32_t delta = read_variable_length(file);
-        reader.time = static_cast<int32_t>(std::min<int64_t>(int64_t{reader.time} + delta, INT32_MAX));
+        reader.time =
+            static_cast<int32_t>(std::min<int64_t>(int64_t{reader.time} + delta, INT32_MAX));
         const int byte = std::getc(file);
         if (byte == EOF) return fail_event();
         if (byte == 0xF0 || byte == 0xF7) {
@@ -177,7 +204,10 @@ Step read_event(Reader& reader, EventNode& node) {
         const auto a = static_cast<uint8_t>(first & 0x7F);
         const uint8_t channel = persistent.status_channel;
         switch (persistent.status_kind) {
-        case 0: case 1: case 2: case 6: {
+        case 0:
+        case 1:
+        case 2:
+        case 6: {
             const int second = std::getc(file);
             if (second == EOF) return fail_event();
             static const uint8_t kinds[] = {NoteOff, NoteOn, KeyPressure, 0, 0, 0, PitchBend};
@@ -198,7 +228,8 @@ Step read_event(Reader& reader, EventNode& node) {
             continue;
         }
         default:
-            control.message(Error, 0, "*** Can't happen: status 0x%02X, channel 0x%02X", 7, channel);
+            control.message(Error, 0, "*** Can't happen: status 0x%02X, channel 0x%02X", 7,
+                            channel);
             continue;
         }
     }
@@ -269,7 +300,8 @@ public:
 
     EventChain merged() const {
         EventChain all;
-        for (const EventChain& slot : slots_) all = merge(slot, all);
+        for (const EventChain& slot : slots_)
+            all = merge(slot, all);
         return all;
     }
 
@@ -287,8 +319,10 @@ bool read_header(std::FILE* file, uint16_t& format, uint16_t& tracks, int32_t& d
     unsigned char id[4];
     uint32_t length = 0;
     if (!read_bytes(file, id, 4) || !read_be32(file, length)) {
-        if (std::ferror(file)) control.message(Error, 0, "%s", current_filename);
-        else control.message(Error, 0, "%s: Not a MIDI file!", current_filename);
+        if (std::ferror(file))
+            control.message(Error, 0, "%s", current_filename);
+        else
+            control.message(Error, 0, "%s: Not a MIDI file!", current_filename);
         return false;
     }
     uint16_t division_field = 0;
@@ -326,8 +360,10 @@ std::optional<MidiFile> read_midi_file(std::FILE* file) {
         EventChain track;
         if (!read_track(file, midi.events, format == 2 ? midi.events.tail()->time : 0, track))
             return std::nullopt;
-        if (format == 2) midi.events.append(track);
-        else merger.add(track);
+        if (format == 2)
+            midi.events.append(track);
+        else
+            merger.add(track);
     }
     midi.events.append(merger.merged());
     return midi;

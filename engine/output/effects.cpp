@@ -55,8 +55,9 @@ template <typename Sample> void widen(Sample* block, int32_t frames) {
 // a line of channels * d + 1 entries, so each sample comes back after
 // channels * (d - 1) + 1 samples: d frames later in mono, crossing over
 // between the channels in stereo.
-template <typename Sample> void build_line(DelayLine<Sample>& line, Sample silence, int32_t channels, int32_t rate,
-                                           int32_t delay_ms, int32_t percent) {
+template <typename Sample>
+void build_line(DelayLine<Sample>& line, Sample silence, int32_t channels, int32_t rate,
+                int32_t delay_ms, int32_t percent) {
     reverb_off();
     if (channels <= 0 || rate <= 0 || delay_ms <= 0 || percent <= 0) return;
     const int64_t frames = int64_t{rate} * delay_ms / 1000;
@@ -102,9 +103,13 @@ void reverb_setup_8(int32_t channels, int32_t rate, int32_t delay_ms, int32_t pe
     build_line<uint8_t>(delay_8, 128, channels, rate, delay_ms, percent);
 }
 
-void surround_apply_16(int16_t* block, int32_t length) { widen(block, length / 4); }
+void surround_apply_16(int16_t* block, int32_t length) {
+    widen(block, length / 4);
+}
 
-void surround_apply_8(uint8_t* block, int32_t length) { widen(block, length / 2); }
+void surround_apply_8(uint8_t* block, int32_t length) {
+    widen(block, length / 2);
+}
 
 void reverb_apply_16(int16_t* block, int32_t length) {
     echo(delay_16, block, length / 2, [](int64_t delayed, int64_t p) { return delayed * p / 100; });
@@ -112,7 +117,8 @@ void reverb_apply_16(int16_t* block, int32_t length) {
 
 // Half the feedback of the 16-bit variant for the same percentage.
 void reverb_apply_8(uint8_t* block, int32_t length) {
-    echo(delay_8, block, length, [](int64_t delayed, int64_t p) { return (delayed - 128) * p / 200; });
+    echo(delay_8, block, length,
+         [](int64_t delayed, int64_t p) { return (delayed - 128) * p / 200; });
 }
 
 void effects_off() {

@@ -63,8 +63,10 @@ Driver driver;
 
 void apply_transport_locked() {
     if (driver.device == nullptr) return;
-    if (driver.device_paused || driver.user_paused) platform::wave_out_pause(driver.device);
-    else platform::wave_out_restart(driver.device);
+    if (driver.device_paused || driver.user_paused)
+        platform::wave_out_pause(driver.device);
+    else
+        platform::wave_out_restart(driver.device);
 }
 
 void hold_device(bool held) {
@@ -109,7 +111,9 @@ public:
         return Clock::now() >= deadline_;
     }
 
-    Clock::duration remaining() const { return std::max(deadline_ - Clock::now(), Clock::duration::zero()); }
+    Clock::duration remaining() const {
+        return std::max(deadline_ - Clock::now(), Clock::duration::zero());
+    }
 
 private:
     Clock::time_point deadline_;
@@ -164,9 +168,11 @@ void set_up_effects() {
     const int32_t reverb_channels = settings.reverb_enabled ? driver.channels : 0;
     surround_setup(surround_channels, settings.surround_rate);
     if (driver.sixteen_bit)
-        reverb_setup_16(reverb_channels, output_driver.rate, settings.reverb_delay, settings.reverb_rate);
+        reverb_setup_16(reverb_channels, output_driver.rate, settings.reverb_delay,
+                        settings.reverb_rate);
     else
-        reverb_setup_8(reverb_channels, output_driver.rate, settings.reverb_delay, settings.reverb_rate);
+        reverb_setup_8(reverb_channels, output_driver.rate, settings.reverb_delay,
+                       settings.reverb_rate);
 }
 
 bool create_buffers() {
@@ -210,14 +216,16 @@ int open_device() {
         control.message(Error, 0, "Format not supported!");
         return -1;
     }
-    driver.stall_limit = STALL_GRACE + std::chrono::microseconds(int64_t{BLOCK_FRAMES} * 1'000'000 / format.rate);
+    driver.stall_limit =
+        STALL_GRACE + std::chrono::microseconds(int64_t{BLOCK_FRAMES} * 1'000'000 / format.rate);
     driver.next_buffer = 0;
     driver.queued = 0;
     driver.draining = false;
     driver.failed = false;
     driver.buffer_free.set();
     platform::WaveOut* device = nullptr;
-    if (platform::wave_out_open(format, buffer_done, nullptr, &device) != platform::WaveResult::ok) {
+    if (platform::wave_out_open(format, buffer_done, nullptr, &device) !=
+        platform::WaveResult::ok) {
         control.message(Error, 0, "Can't open audio device");
         return -1;
     }
@@ -252,7 +260,8 @@ int32_t write_block(const MixValue* mix, int32_t frames) {
     platform::WaveBuffer& buffer = driver.headers[driver.next_buffer];
     const int32_t count = frames * driver.channels;
     if (driver.sixteen_bit) {
-        int16_t* samples = driver.data.get() + std::size_t(driver.next_buffer) * driver.buffer_bytes / 2;
+        int16_t* samples =
+            driver.data.get() + std::size_t(driver.next_buffer) * driver.buffer_bytes / 2;
         const int32_t length = count * 2;
         convert_to_16bit(mix, count, samples);
         surround_apply_16(samples, length);
@@ -264,7 +273,8 @@ int32_t write_block(const MixValue* mix, int32_t frames) {
         reverb_apply_8(buffer.data, count);
         buffer.length = static_cast<uint32_t>(count);
     }
-    if (platform::wave_out_write(driver.device, &buffer) != platform::WaveResult::ok) return give_up();
+    if (platform::wave_out_write(driver.device, &buffer) != platform::WaveResult::ok)
+        return give_up();
 
     if (driver.queued.fetch_add(1) + 1 >= driver.buffer_count) {
         driver.buffer_free.reset();

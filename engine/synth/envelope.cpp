@@ -19,8 +19,12 @@ constexpr int32_t FULL_SWEEP = 1 << 16;
 constexpr int32_t FIRST_RELEASE_STAGE = 3;
 constexpr int32_t LAST_STAGE = 5;
 
-bool has_envelope(const VoiceState& voice) { return (voice.wave->mode_bits & MODE_ENVELOPE) != 0; }
-bool key_is_down(const VoiceState& voice) { return voice.status == Sounding || voice.status == Held; }
+bool has_envelope(const VoiceState& voice) {
+    return (voice.wave->mode_bits & MODE_ENVELOPE) != 0;
+}
+bool key_is_down(const VoiceState& voice) {
+    return voice.status == Sounding || voice.status == Held;
+}
 
 // Gain times 4096, truncated and limited to 0..8191. The lower limit (and a
 // NaN giving 0) only matters for gains no patch produces; it keeps the
@@ -33,7 +37,9 @@ int32_t output_level(double gain) {
 
 } // namespace
 
-void master_gain_update() { master_gain = settings.amplification * 0.01; }
+void master_gain_update() {
+    master_gain = settings.amplification * 0.01;
+}
 
 void voice_compute_gain(VoiceState& voice) {
     const ChannelState& channel = channels[voice.channel];

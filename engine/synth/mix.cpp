@@ -25,7 +25,8 @@ template <Layout K> constexpr int32_t VALUES_PER_FRAME = K == Layout::Mono ? 1 :
 // additions per sample. Products stay below 2^28; the 64-bit sums cannot
 // wrap around.
 template <Layout K>
-void add_run(MixValue* out, const int16_t* samples, int32_t n, int32_t left, [[maybe_unused]] int32_t right) {
+void add_run(MixValue* out, const int16_t* samples, int32_t n, int32_t left,
+             [[maybe_unused]] int32_t right) {
     for (int32_t i = 0; i < n; ++i) {
         const int32_t sample = samples[i];
         if constexpr (K == Layout::Mono) {
@@ -46,7 +47,8 @@ void add_run(MixValue* out, const int16_t* samples, int32_t n, int32_t left, [[m
 }
 
 // For voices whose levels stand still: straight through the run.
-template <Layout K> void mix_plain(MixValue* out, const int16_t* samples, int32_t n, VoiceState& voice) {
+template <Layout K>
+void mix_plain(MixValue* out, const int16_t* samples, int32_t n, VoiceState& voice) {
     add_run<K>(out, samples, n, voice.level_left, voice.level_right);
 }
 
@@ -54,7 +56,8 @@ template <Layout K> void mix_plain(MixValue* out, const int16_t* samples, int32_
 // control-period boundary of the voice's life, where the levels are updated.
 // The countdown carries over from block to block; a voice that ends at an
 // update has the rest of its run dropped.
-template <Layout K> void mix_updating(MixValue* out, const int16_t* samples, int32_t n, VoiceState& voice) {
+template <Layout K>
+void mix_updating(MixValue* out, const int16_t* samples, int32_t n, VoiceState& voice) {
     // A period of 0 would never move on; the output rate's limits rule it
     // out, this guards a period set by hand.
     const int32_t period = std::max(settings.control_period, 1);
@@ -78,7 +81,8 @@ template <Layout K> void mix_updating(MixValue* out, const int16_t* samples, int
 // A cut voice falls linearly to silence over its run of n >= 1 samples; the
 // first sample is already one decrement down. A single level stops below 0;
 // spread levels each stop at 0.
-template <Layout K> void mix_fade(MixValue* out, const int16_t* samples, int32_t n, VoiceState& voice) {
+template <Layout K>
+void mix_fade(MixValue* out, const int16_t* samples, int32_t n, VoiceState& voice) {
     int32_t left = voice.level_left;
     int32_t right = voice.level_right;
     const int32_t left_drop = std::max(left / n, 1);
@@ -106,10 +110,14 @@ template <Layout K> constexpr Kernels KERNELS_FOR{mix_plain<K>, mix_updating<K>,
 const Kernels& kernels_for(const VoiceState& voice) {
     if ((output_driver.encoding & OUT_MONO) != 0) return KERNELS_FOR<Layout::Mono>;
     switch (voice.pan_mode) {
-    case LeftOnly: return KERNELS_FOR<Layout::LeftOnly>;
-    case RightOnly: return KERNELS_FOR<Layout::RightOnly>;
-    case Centre: return KERNELS_FOR<Layout::Centre>;
-    default: return KERNELS_FOR<Layout::Spread>;
+    case LeftOnly:
+        return KERNELS_FOR<Layout::LeftOnly>;
+    case RightOnly:
+        return KERNELS_FOR<Layout::RightOnly>;
+    case Centre:
+        return KERNELS_FOR<Layout::Centre>;
+    default:
+        return KERNELS_FOR<Layout::Spread>;
     }
 }
 
@@ -135,7 +143,8 @@ void render_block(int32_t count) {
     // A request beyond the room left in the buffer is cut to it, so that no
     // write ever leaves mix_buffer.
     const int64_t room = (mix_buffer.data() + mix_buffer.size() - block) / values_per_frame;
-    count = static_cast<int32_t>(std::clamp<int64_t>(count, 0, std::min<int64_t>(room, BLOCK_FRAMES)));
+    count =
+        static_cast<int32_t>(std::clamp<int64_t>(count, 0, std::min<int64_t>(room, BLOCK_FRAMES)));
     std::fill_n(block, count * values_per_frame, MixValue{0});
     const int32_t in_use = std::min(settings.voices, VOICE_TABLE_SIZE);
     for (int32_t i = 0; i < in_use; ++i)

@@ -19,10 +19,13 @@ namespace {
 // Applies `action` to the voices in use, from the highest number down, as
 // every scan of the event handlers runs.
 template <typename Action> void for_voices_down(Action action) {
-    for (int i = settings.voices - 1; i >= 0; --i) action(voices[static_cast<std::size_t>(i)]);
+    for (int i = settings.voices - 1; i >= 0; --i)
+        action(voices[static_cast<std::size_t>(i)]);
 }
 
-bool sounding_or_held(const VoiceState& v) { return v.status == Sounding || v.status == Held; }
+bool sounding_or_held(const VoiceState& v) {
+    return v.status == Sounding || v.status == Held;
+}
 
 // The highest-numbered sounding voice of `channel` playing `note`, if any.
 VoiceState* find_sounding(int channel, int note) {
@@ -43,7 +46,8 @@ int32_t loudness(const VoiceState& v) {
 }
 
 // A loaded instrument of the slot, falling back to bank 0's slot.
-const PatchInstrument* slot_instrument(const std::array<PatchBank*, 128>& banks, int bank, int index) {
+const PatchInstrument* slot_instrument(const std::array<PatchBank*, 128>& banks, int bank,
+                                       int index) {
     for (const PatchBank* b : {banks[static_cast<std::size_t>(bank & 127)], banks[0]}) {
         if (b == nullptr) continue;
         const PatchInstrument* instrument = (*b)[static_cast<std::size_t>(index & 127)].instrument;
@@ -56,8 +60,10 @@ const PatchInstrument* slot_instrument(const std::array<PatchBank*, 128>& banks,
 void note_on(const SongEvent& event) {
     VoiceState* free_voice = nullptr;
     for_voices_down([&](VoiceState& v) {
-        if (v.status == Idle) free_voice = &v;
-        else if (v.channel == event.channel && v.note == event.a) voice_cut(v);
+        if (v.status == Idle)
+            free_voice = &v;
+        else if (v.channel == event.channel && v.note == event.a)
+            voice_cut(v);
     });
     if (free_voice != nullptr) {
         voice_begin(event, *free_voice);
@@ -65,7 +71,8 @@ void note_on(const SongEvent& event) {
     }
     VoiceState* quietest = nullptr;
     for_voices_down([&](VoiceState& v) {
-        if ((v.status == Held || v.status == Releasing) && (quietest == nullptr || loudness(v) < loudness(*quietest)))
+        if ((v.status == Held || v.status == Releasing) &&
+            (quietest == nullptr || loudness(v) < loudness(*quietest)))
             quietest = &v;
     });
     if (quietest == nullptr) {
@@ -109,10 +116,18 @@ void report_controllers(int channel) {
 bool apply_to_channel(const SongEvent& event) {
     ChannelState& cs = channels[event.channel & 15];
     switch (event.kind) {
-    case ChannelVolume: cs.volume = event.a; return true;
-    case Panning: cs.pan = event.a; return true;
-    case Sustain: cs.sustain = event.a; return true;
-    case Expression: cs.expression = event.a; return true;
+    case ChannelVolume:
+        cs.volume = event.a;
+        return true;
+    case Panning:
+        cs.pan = event.a;
+        return true;
+    case Sustain:
+        cs.sustain = event.a;
+        return true;
+    case Expression:
+        cs.expression = event.a;
+        return true;
     case PitchBend:
         cs.bend = event.a + 128 * event.b;
         cs.bend_ratio = 0.0;
@@ -124,9 +139,14 @@ bool apply_to_channel(const SongEvent& event) {
         cs.bend_range = event.a;
         cs.bend_ratio = 0.0;
         return true;
-    case ResetControllers: channel_reset_controllers(cs); return true;
-    case ToneBank: cs.bank = event.a; return true;
-    default: return false;
+    case ResetControllers:
+        channel_reset_controllers(cs);
+        return true;
+    case ToneBank:
+        cs.bank = event.a;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -171,10 +191,11 @@ void dispatch_event(const SongEvent& event) {
         (event.kind == Expression ? control.report_expression : control.report_volume)(ch, event.a);
         break;
     case Panning:
-        if (settings.immediate_pan) update_channel_voices(ch, [&](VoiceState& v) {
-            v.pan = event.a;
-            refresh_gain(v);
-        });
+        if (settings.immediate_pan)
+            update_channel_voices(ch, [&](VoiceState& v) {
+                v.pan = event.a;
+                refresh_gain(v);
+            });
         control.report_panning(ch, event.a);
         break;
     case Sustain:
@@ -191,9 +212,14 @@ void dispatch_event(const SongEvent& event) {
         });
         control.report_pitch_bend(ch, cs.bend);
         break;
-    case ProgramChange: control.report_program(ch, event.a); break;
-    case ResetControllers: report_controllers(ch); break;
-    default: break;
+    case ProgramChange:
+        control.report_program(ch, event.a);
+        break;
+    case ResetControllers:
+        report_controllers(ch);
+        break;
+    default:
+        break;
     }
 }
 
@@ -207,7 +233,8 @@ void reset_channels_and_voices() {
         cs.program = 0;
         cs.bank = 0;
     }
-    for (VoiceState& v : voices) v.status = Idle;
+    for (VoiceState& v : voices)
+        v.status = Idle;
 }
 
 void change_amplification(int32_t amount) {
@@ -259,10 +286,12 @@ void voice_begin(const SongEvent& event, VoiceState& voice) {
                                              : slot_instrument(tone_banks, cs.bank, cs.program);
     if (instrument == nullptr) return;
     const PatchSample& first = instrument->samples[0];
-    voice.base_pitch = NOTE_FREQUENCY[first.fixed_note != 0 ? first.fixed_note & 127 : event.a & 127];
+    voice.base_pitch =
+        NOTE_FREQUENCY[first.fixed_note != 0 ? first.fixed_note & 127 : event.a & 127];
     if (drum) {
         if (instrument->sample_count != 1)
-            control.message(Warning, 1, "Strange: percussion instrument with %d samples!", instrument->sample_count);
+            control.message(Warning, 1, "Strange: percussion instrument with %d samples!",
+                            instrument->sample_count);
         voice.wave = &first;
     } else {
         voice_pick_sample(voice, *instrument);

@@ -40,7 +40,9 @@ int32_t truncate_to_int32(double value) {
 // The size of a step, from a frames-per-output ratio times 4096. A step of 0
 // would never move the voice and would divide the batch sizing by zero, so
 // the smallest step is 1 (1/4096 frame per output sample).
-int32_t step_size(double ratio) { return std::clamp(truncate_to_int32(std::fabs(ratio)), 1, MAX_STEP); }
+int32_t step_size(double ratio) {
+    return std::clamp(truncate_to_int32(std::fabs(ratio)), 1, MAX_STEP);
+}
 
 // Source frames per output sample at the voice's pitch, times 4096. A sample
 // that names no root pitch (0 or less) would divide by zero: it is played at
@@ -55,7 +57,9 @@ double step_ratio(const VoiceState& voice) {
 
 // Frequency ratio of a bend amount in 1/8192 semitone: a bend of that many
 // units over a one-semitone range.
-double amount_ratio(int32_t amount) { return bend_ratio(CENTRE_BEND + amount, 1); }
+double amount_ratio(int32_t amount) {
+    return bend_ratio(CENTRE_BEND + amount, 1);
+}
 
 // The frames that may be read: the stated length, never more than the data
 // holds (the allocation's zero frames after it cover the interpolator's one
@@ -70,7 +74,8 @@ int64_t playable_length(const PatchSample& wave) {
 // outside the data is never allowed.
 bool walks_looped(const VoiceState& voice, const PatchSample& wave, int64_t end) {
     if ((wave.mode_bits & MODE_LOOPING) == 0) return false;
-    if ((wave.mode_bits & MODE_ENVELOPE) == 0 && voice.status != Sounding && voice.status != Held) return false;
+    if ((wave.mode_bits & MODE_ENVELOPE) == 0 && voice.status != Sounding && voice.status != Held)
+        return false;
     return 0 <= wave.loop_from && wave.loop_from < wave.loop_to && wave.loop_to <= end;
 }
 
@@ -83,7 +88,8 @@ void interpolate(Walk& walk, int32_t n) {
     for (int32_t i = 0; i < n; ++i) {
         const int32_t here = pcm[pos >> FRACTION_BITS];
         const int32_t next = pcm[(pos >> FRACTION_BITS) + 1];
-        out[i] = static_cast<int16_t>(here + (((next - here) * static_cast<int32_t>(pos & FRACTION_MASK)) >> 12));
+        out[i] = static_cast<int16_t>(
+            here + (((next - here) * static_cast<int32_t>(pos & FRACTION_MASK)) >> 12));
         pos += step;
     }
     walk.pos = pos;
@@ -100,7 +106,8 @@ int32_t batch_length(const Walk& walk, int64_t boundary) {
 
 // A batch of a looped walk. Under vibrato the countdown may cut it short; the
 // step is then renewed, keeping the direction of travel when asked to.
-template <bool Vibrato> void loop_batch(VoiceState& voice, Walk& walk, int64_t boundary, bool keep_direction) {
+template <bool Vibrato>
+void loop_batch(VoiceState& voice, Walk& walk, int64_t boundary, bool keep_direction) {
     const int32_t n = batch_length(walk, boundary);
     if constexpr (Vibrato) {
         if (voice.vib_countdown < n) {
@@ -155,11 +162,13 @@ template <bool Vibrato> void walk_forward(VoiceState& voice, Walk& walk, int64_t
     if (walk.pos > std::numeric_limits<int32_t>::max()) wrap_into_loop(walk, from, to);
 }
 
-template <bool Vibrato> void walk_pingpong(VoiceState& voice, Walk& walk, int64_t from, int64_t to) {
+template <bool Vibrato>
+void walk_pingpong(VoiceState& voice, Walk& walk, int64_t from, int64_t to) {
     // The attack before the loop is played once, forwards. (A position on
     // loop_from may face backwards after a turn; its outputs are the same.)
     if (walk.pos <= from) walk.step = std::abs(walk.step);
-    while (walk.wanted > 0 && walk.pos <= from) loop_batch<Vibrato>(voice, walk, from, false);
+    while (walk.wanted > 0 && walk.pos <= from)
+        loop_batch<Vibrato>(voice, walk, from, false);
     if (walk.pos > to) fold_into_loop(walk, from, to);
     while (walk.wanted > 0) {
         loop_batch<Vibrato>(voice, walk, walk.step > 0 ? to : from, true);
@@ -178,7 +187,8 @@ void walk_unlooped_vibrato(VoiceState& voice, Walk& walk, int64_t end) {
             at_this_step = int64_t{voice.vib_period} + 1;
         }
         const int64_t before_end = (end - walk.pos - 1) / walk.step + 1;
-        const auto n = static_cast<int32_t>(std::min({at_this_step, before_end, int64_t{walk.wanted}}));
+        const auto n =
+            static_cast<int32_t>(std::min({at_this_step, before_end, int64_t{walk.wanted}}));
         interpolate(walk, n);
         voice.vib_countdown = static_cast<int32_t>(at_this_step - n);
     }
@@ -223,7 +233,8 @@ const int16_t* hand_out_in_place(VoiceState& voice, int64_t end, int32_t& count)
 
 void voice_update_pitch(VoiceState& voice) {
     if (voice.wave->rate_hz == 0) return;
-    if (voice.vib_period != 0) std::fill(std::begin(voice.vib_step_cache), std::end(voice.vib_step_cache), 0);
+    if (voice.vib_period != 0)
+        std::fill(std::begin(voice.vib_step_cache), std::end(voice.vib_step_cache), 0);
     ChannelState& channel = channels[voice.channel];
     const int32_t bend = channel.bend;
     if (bend == CENTRE_BEND || bend < 0 || bend > 16383) {
@@ -245,7 +256,8 @@ const int16_t* voice_resample(VoiceState& voice, int32_t& count) {
     if (wave.rate_hz == 0) return hand_out_in_place(voice, end, count);
 
     // A voice that was never pitched has step 0; it creeps forward instead.
-    Walk walk{wave.pcm.data(), voice_scratch.data(), count, voice.pos, voice.step != 0 ? voice.step : 1};
+    Walk walk{wave.pcm.data(), voice_scratch.data(), count, voice.pos,
+              voice.step != 0 ? voice.step : 1};
     if (!walks_looped(voice, wave, end)) {
         count = walk_unlooped(voice, walk, end);
         return voice_scratch.data();
@@ -253,9 +265,11 @@ const int16_t* voice_resample(VoiceState& voice, int32_t& count) {
     const bool vibrato = voice.vib_period > 0; // a period of 0 (or less) means none
     const bool pingpong = (wave.mode_bits & MODE_PINGPONG) != 0;
     if (pingpong)
-        (vibrato ? walk_pingpong<true> : walk_pingpong<false>)(voice, walk, wave.loop_from, wave.loop_to);
+        (vibrato ? walk_pingpong<true> : walk_pingpong<false>)(voice, walk, wave.loop_from,
+                                                               wave.loop_to);
     else
-        (vibrato ? walk_forward<true> : walk_forward<false>)(voice, walk, wave.loop_from, wave.loop_to);
+        (vibrato ? walk_forward<true> : walk_forward<false>)(voice, walk, wave.loop_from,
+                                                             wave.loop_to);
     voice.pos = static_cast<int32_t>(walk.pos);
     voice.step = walk.step;
     return voice_scratch.data();
@@ -281,7 +295,8 @@ int32_t vibrato_step(VoiceState& voice, bool negative) {
                 voice.vib_sweep_step = 0;
         }
         const double ratio = step_ratio(voice);
-        const auto bend = static_cast<int32_t>(std::sin(voice.vib_phase * 16 * std::numbers::pi / 512) * depth);
+        const auto bend =
+            static_cast<int32_t>(std::sin(voice.vib_phase * 16 * std::numbers::pi / 512) * depth);
         step = step_size(bend < 0 ? ratio / amount_ratio(-bend) : amount_ratio(bend) * ratio);
         // Only a settled vibrato is cached: during the sweep the depth grows.
         if (voice.vib_sweep_step == 0) cached = step;

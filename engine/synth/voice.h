@@ -8,7 +8,9 @@
 namespace korv {
 
 // The voice's index in the voice table, as the control interface knows it.
-inline int voice_number(const VoiceState& voice) { return static_cast<int>(&voice - voices.data()); }
+inline int voice_number(const VoiceState& voice) {
+    return static_cast<int>(&voice - voices.data());
+}
 
 // Ends a voice: it becomes idle and the control interface hears of it.
 inline void voice_finish(VoiceState& voice) {

@@ -37,16 +37,16 @@ extern "C" {
 
 /* One archive member, as its header describes it. */
 typedef struct _tagLzhHeaderInfo {
-    uint8_t level;           /* header level: 0, 1 or 2 */
-    char16_t fileName[260];  /* folder and name, '\' between the parts (a '/' the archiver
-                                stored stays), zero-terminated */
-    char method[6];          /* method as stored, e.g. "-lh5-", zero-terminated */
-    uint32_t packedSize;     /* bytes of packed data after the header */
-    uint32_t unpackedSize;   /* bytes of the member once decoded */
-    uint16_t attribute;      /* MS-DOS attribute bits (0x01 read-only) */
-    uint64_t lastWriteTime;  /* 100-ns intervals since 1601-01-01 UTC; 0 when unknown */
-    uint32_t headerSize;     /* bytes from the header's first byte to the packed data */
-    uint32_t headerOffset;   /* position of the header's first byte in the archive */
+    uint8_t level;          /* header level: 0, 1 or 2 */
+    char16_t fileName[260]; /* folder and name, '\' between the parts (a '/' the archiver
+                               stored stays), zero-terminated */
+    char method[6];         /* method as stored, e.g. "-lh5-", zero-terminated */
+    uint32_t packedSize;    /* bytes of packed data after the header */
+    uint32_t unpackedSize;  /* bytes of the member once decoded */
+    uint16_t attribute;     /* MS-DOS attribute bits (0x01 read-only) */
+    uint64_t lastWriteTime; /* 100-ns intervals since 1601-01-01 UTC; 0 when unknown */
+    uint32_t headerSize;    /* bytes from the header's first byte to the packed data */
+    uint32_t headerOffset;  /* position of the header's first byte in the archive */
 } LzhHeaderInfo;
 
 /* 1 if the file at `archivePath` opens for reading and holds a valid

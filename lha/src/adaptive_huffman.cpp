@@ -18,7 +18,8 @@ AdaptiveHuffman::AdaptiveHuffman(BitReader& in, Positions positions)
       escape_(growing_ ? 285 : NO_ESCAPE) {
     // Weight classes are numbered up to the node count, so no stream can
     // ever run out of them.
-    for (int i = 0; i < NODES; ++i) freeBlocks_[i] = static_cast<uint16_t>(i);
+    for (int i = 0; i < NODES; ++i)
+        freeBlocks_[i] = static_cast<uint16_t>(i);
     const int n = symbols_;
     for (int i = 0; i < n; ++i) {
         const int leaf = 2 * n - 2 - i;
@@ -61,8 +62,8 @@ unsigned AdaptiveHuffman::symbol() {
 
 unsigned AdaptiveHuffman::position(uint64_t decoded, unsigned /*index*/) {
     if (!growing_) {
-        const unsigned code = decode_symbol<8>(in_, fixedTable_.data(), fixedLengths_.data(), 64,
-                                               fixedTree_);
+        const unsigned code =
+            decode_symbol<8>(in_, fixedTable_.data(), fixedLengths_.data(), 64, fixedTree_);
         return (code << 6) + in_.get(6);
     }
     // One more position code for every 64 bytes of output, up to 128 codes.
@@ -99,7 +100,8 @@ void AdaptiveHuffman::update_char_tree(int symbol) {
     if (weight_[CHAR_ROOT] == REBUILD_WEIGHT) rebuild(CHAR_ROOT, 2 * symbols_ - 1);
     ++weight_[CHAR_ROOT];
     int node = leafOf_[symbol];
-    for (int depth = 0; depth < NODES && node != CHAR_ROOT; ++depth) node = increment(node);
+    for (int depth = 0; depth < NODES && node != CHAR_ROOT; ++depth)
+        node = increment(node);
 }
 
 void AdaptiveHuffman::update_position_tree(int code) {
@@ -111,7 +113,8 @@ void AdaptiveHuffman::update_position_tree(int code) {
         weight_[POSITION_ROOT] = FIXED_ROOT_WEIGHT;
     }
     int node = leafOf_[POSITION_SYMBOL_BASE + code];
-    for (int depth = 0; depth < NODES && node != POSITION_ROOT; ++depth) node = increment(node);
+    for (int depth = 0; depth < NODES && node != POSITION_ROOT; ++depth)
+        node = increment(node);
     ++positionTotal_;
 }
 
@@ -194,12 +197,15 @@ void AdaptiveHuffman::rebuild(int start, int end) {
     --j;
     int i = end - 1;
     for (int l = end - 2; i >= start; l -= 2) {
-        for (; i >= l && i >= start && j >= start; --i, --j) move_leaf(i, j);
+        for (; i >= l && i >= start && j >= start; --i, --j)
+            move_leaf(i, j);
         if (i < start || l < start) break;
         const unsigned pair = weight_[l] + weight_[l + 1];
         int k = start;
-        while (k < l && pair < weight_[k]) ++k;
-        for (; j >= k && i > start; --i, --j) move_leaf(i, j);
+        while (k < l && pair < weight_[k])
+            ++k;
+        for (; j >= k && i > start; --i, --j)
+            move_leaf(i, j);
         weight_[i] = static_cast<uint16_t>(pair);
         childOf_[i] = static_cast<int16_t>(l + 1);
         --i;

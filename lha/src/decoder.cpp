@@ -52,7 +52,8 @@ DecodeResult copy_stored(std::FILE* archive, uint32_t packed_size, Sink& sink) {
     const bool to_end = packed_size == TO_END_OF_FILE;
     uint64_t remaining = packed_size;
     while (to_end || remaining > 0) {
-        const std::size_t wanted = to_end ? chunk.size() : std::min<uint64_t>(remaining, chunk.size());
+        const std::size_t wanted =
+            to_end ? chunk.size() : std::min<uint64_t>(remaining, chunk.size());
         const std::size_t count = std::fread(chunk.data(), 1, wanted, archive);
         if (count == 0) break;
         remaining -= count;
@@ -81,8 +82,9 @@ DecodeResult decode_compressed(const Method& method, std::FILE* archive, uint32_
     }
     case Family::lh1:
     case Family::lh2: {
-        AdaptiveHuffman source(in, method.family == Family::lh2 ? AdaptiveHuffman::Positions::growing
-                                                                : AdaptiveHuffman::Positions::fixed);
+        AdaptiveHuffman source(in, method.family == Family::lh2
+                                       ? AdaptiveHuffman::Positions::growing
+                                       : AdaptiveHuffman::Positions::fixed);
         return run_output_loop(source, window.get(), size, unpacked_size, sink);
     }
     case Family::lh3: {
@@ -98,7 +100,9 @@ DecodeResult decode_compressed(const Method& method, std::FILE* archive, uint32_
 
 } // namespace
 
-bool is_known_method(const char* method) { return find_method(method) != nullptr; }
+bool is_known_method(const char* method) {
+    return find_method(method) != nullptr;
+}
 
 DecodeResult decode_member(const char* method, std::FILE* archive, uint32_t packed_size,
                            uint32_t unpacked_size, Sink& sink) {
@@ -109,8 +113,7 @@ DecodeResult decode_member(const char* method, std::FILE* archive, uint32_t pack
 }
 
 std::size_t decode_member_to_memory(const char* method, std::FILE* archive, uint32_t packed_size,
-                                    uint32_t unpacked_size, uint8_t* buffer,
-                                    std::size_t capacity) {
+                                    uint32_t unpacked_size, uint8_t* buffer, std::size_t capacity) {
     if (capacity == 0) return 0;
     MemorySink sink(buffer, capacity);
     decode_member(method, archive, packed_size, unpacked_size, sink);

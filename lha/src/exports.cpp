@@ -50,7 +50,8 @@ LZH_API int CheckArchive(const char16_t* archivePath) noexcept {
 LZH_API int FindFirstFileFromArchive(void* archive, LzhHeaderInfo* info, unsigned char* buffer,
                                      unsigned long capacity, unsigned long* decoded) noexcept {
     try {
-        if (archive == nullptr || fseeko(static_cast<std::FILE*>(archive), 0, SEEK_SET) != 0) return 0;
+        if (archive == nullptr || fseeko(static_cast<std::FILE*>(archive), 0, SEEK_SET) != 0)
+            return 0;
         return find_next(archive, info, buffer, capacity, decoded);
     } catch (...) {
         return 0;
@@ -71,12 +72,14 @@ LZH_API int Extract(void* archive, unsigned long headerOffset, const char16_t* m
     if (archive == nullptr || memberName == nullptr || destinationFolder == nullptr) return 0;
     try {
         auto* file = static_cast<std::FILE*>(archive);
-        if (headerOffset > UINT32_MAX || fseeko(file, static_cast<off_t>(headerOffset), SEEK_SET) != 0)
+        if (headerOffset > UINT32_MAX ||
+            fseeko(file, static_cast<off_t>(headerOffset), SEEK_SET) != 0)
             return 0;
         lha::Member member;
         if (!lha::parse_member_header(file, member)) return 0;
         if (std::u16string_view(member.info.fileName) != std::u16string_view(memberName)) return 0;
-        lha::extract_to_folder(file, member.info, destinationFolder, lha::FolderCreation::last_level);
+        lha::extract_to_folder(file, member.info, destinationFolder,
+                               lha::FolderCreation::last_level);
         return 1;
     } catch (...) {
         return 0;

@@ -37,7 +37,9 @@ private:
     int fd_;
 };
 
-bool is_separator(char16_t c) { return c == u'\\' || c == u'/'; }
+bool is_separator(char16_t c) {
+    return c == u'\\' || c == u'/';
+}
 
 struct OutputPath {
     std::vector<std::string> folders; // below the destination, in order
@@ -51,11 +53,14 @@ ExtractStatus split_output_path(std::u16string_view destination, std::u16string_
     std::vector<std::string> parts;
     for (std::size_t begin = 0; begin <= name.size();) {
         std::size_t end = begin;
-        while (end < name.size() && !is_separator(name[end])) ++end;
+        while (end < name.size() && !is_separator(name[end]))
+            ++end;
         const std::u16string_view part = name.substr(begin, end - begin);
         if (part == u"..") return ExtractStatus::unsafe_name;
-        if (!part.empty() && part != u".") parts.push_back(platform::utf16_to_utf8(part));
-        else if (end == name.size()) parts.emplace_back(); // a trailing separator: no file
+        if (!part.empty() && part != u".")
+            parts.push_back(platform::utf16_to_utf8(part));
+        else if (end == name.size())
+            parts.emplace_back(); // a trailing separator: no file
         begin = end + 1;
     }
     path.file = std::move(parts.back());
@@ -104,7 +109,8 @@ ExtractStatus check_output_path(std::u16string_view destination, std::u16string_
 
 ExtractStatus extract_to_folder(std::FILE* archive, const LzhHeaderInfo& member,
                                 std::u16string_view destination, FolderCreation creation) {
-    const std::u16string_view name(member.fileName, platform::utf16_length(member.fileName, NAME_UNITS));
+    const std::u16string_view name(member.fileName,
+                                   platform::utf16_length(member.fileName, NAME_UNITS));
     OutputPath path;
     const ExtractStatus checked = split_output_path(destination, name, path);
     if (checked != ExtractStatus::written) return checked;
@@ -116,22 +122,26 @@ ExtractStatus extract_to_folder(std::FILE* archive, const LzhHeaderInfo& member,
     // Whatever stands at the name (a file, a link) is removed first, so
     // that the exclusive creation below never follows a link.
     const char* file = path.file.c_str();
-    if (::unlinkat(folder.get(), file, 0) != 0 && errno != ENOENT) return ExtractStatus::cannot_create_file;
-    UniqueFd out(::openat(folder.get(), file, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (::unlinkat(folder.get(), file, 0) != 0 && errno != ENOENT)
+        return ExtractStatus::cannot_create_file;
+    UniqueFd out(
+        ::openat(folder.get(), file, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (out.get() < 0) return ExtractStatus::cannot_create_file;
 
     FileSink sink(out.get());
     const off_t data = static_cast<off_t>(member.headerOffset) + member.headerSize;
     DecodeResult result = DecodeResult::stopped;
     if (fseeko(archive, data, SEEK_SET) == 0)
-        result = decode_member(member.method, archive, member.packedSize, member.unpackedSize, sink);
+        result =
+            decode_member(member.method, archive, member.packedSize, member.unpackedSize, sink);
     if (result != DecodeResult::no_memory && result != DecodeResult::stopped) {
         apply_time_and_attribute(out.get(), member);
         if (::close(out.release()) == 0) return ExtractStatus::written;
     }
     // A file cut short would pass for the member: it goes.
     ::unlinkat(folder.get(), file, 0);
-    return result == DecodeResult::no_memory ? ExtractStatus::no_memory : ExtractStatus::write_failed;
+    return result == DecodeResult::no_memory ? ExtractStatus::no_memory
+                                             : ExtractStatus::write_failed;
 }
 
 std::size_t extract_to_memory(std::FILE* archive, const LzhHeaderInfo& member, uint8_t* buffer,
@@ -144,14 +154,22 @@ std::size_t extract_to_memory(std::FILE* archive, const LzhHeaderInfo& member, u
 
 const char* status_text(ExtractStatus status) {
     switch (status) {
-    case ExtractStatus::written: return "extracted";
-    case ExtractStatus::folder_made: return "folder";
-    case ExtractStatus::unsafe_name: return "not written: unsafe name (absolute or with '..')";
-    case ExtractStatus::path_too_long: return "not written: path of 260 characters or more";
-    case ExtractStatus::cannot_make_folder: return "not written: cannot make or open its folder";
-    case ExtractStatus::cannot_create_file: return "not written: cannot create the file";
-    case ExtractStatus::write_failed: return "not written: reading or writing failed";
-    case ExtractStatus::no_memory: return "not written: out of memory";
+    case ExtractStatus::written:
+        return "extracted";
+    case ExtractStatus::folder_made:
+        return "folder";
+    case ExtractStatus::unsafe_name:
+        return "not written: unsafe name (absolute or with '..')";
+    case ExtractStatus::path_too_long:
+        return "not written: path of 260 characters or more";
+    case ExtractStatus::cannot_make_folder:
+        return "not written: cannot make or open its folder";
+    case ExtractStatus::cannot_create_file:
+        return "not written: cannot create the file";
+    case ExtractStatus::write_failed:
+        return "not written: reading or writing failed";
+    case ExtractStatus::no_memory:
+        return "not written: out of memory";
     }
     return "";
 }

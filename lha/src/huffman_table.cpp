@@ -15,7 +15,8 @@ bool build_decode_table(unsigned symbols, const uint8_t* lengths, unsigned table
     // would otherwise pass as complete and write past the table.
     std::array<uint32_t, 18> start{};
     std::array<uint32_t, 18> weight{};
-    for (unsigned k = 1; k <= 16; ++k) start[k + 1] = start[k] + (count[k] << (16 - k));
+    for (unsigned k = 1; k <= 16; ++k)
+        start[k + 1] = start[k] + (count[k] << (16 - k));
     if (start[17] != 1u << 16) return false;
 
     const unsigned shift = 16 - table_bits;
@@ -41,7 +42,8 @@ bool build_decode_table(unsigned symbols, const uint8_t* lengths, unsigned table
             continue;
         }
         uint16_t* slot = &table[code >> shift];
-        for (unsigned bit = 1u << (15 - table_bits), n = length - table_bits; n > 0; --n, bit >>= 1) {
+        for (unsigned bit = 1u << (15 - table_bits), n = length - table_bits; n > 0;
+             --n, bit >>= 1) {
             if (*slot == 0) {
                 if (next_node >= TREE_NODES) return false;
                 tree.left[next_node] = tree.right[next_node] = 0;
@@ -60,7 +62,8 @@ void make_fixed_lengths(uint8_t* lengths, unsigned count, unsigned first_length,
     unsigned length = first_length;
     auto step = growth.begin();
     for (unsigned code = 0; code < count; ++code) {
-        for (; step != growth.end() && *step == code; ++step) ++length;
+        for (; step != growth.end() && *step == code; ++step)
+            ++length;
         lengths[code] = static_cast<uint8_t>(length);
     }
 }

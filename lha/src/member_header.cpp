@@ -13,13 +13,15 @@
 namespace lha {
 namespace {
 
-constexpr std::size_t FIXED_PART = 21;      // bytes every level shares
-constexpr std::size_t LEVEL2_BASE = 26;     // base header of level 2
+constexpr std::size_t FIXED_PART = 21;       // bytes every level shares
+constexpr std::size_t LEVEL2_BASE = 26;      // base header of level 2
 constexpr std::size_t SMALLEST_LEVEL01 = 24; // name length, no name, data CRC
 constexpr std::size_t MAX_NAME = 260;
 constexpr std::size_t NAME_UNITS = 260;
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 uint32_t le32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
@@ -114,7 +116,8 @@ bool parse_member_header(std::FILE* archive, Member& member) {
         info.lastWriteTime = unix_time_to_file_time(stamp);
     } else {
         unsigned sum = 0;
-        for (std::size_t i = 2; i < base_size; ++i) sum += base[i];
+        for (std::size_t i = 2; i < base_size; ++i)
+            sum += base[i];
         if ((sum & 0xFF) != base[1]) return false;
         const std::size_t name_size = base[21];
         if (base_size < SMALLEST_LEVEL01 || name_size + SMALLEST_LEVEL01 > base_size) return false;

@@ -55,12 +55,14 @@ void BlockHuffman::read_aux_lengths(unsigned entries, unsigned count_bits,
         const unsigned bits = in_.peek16();
         unsigned length = bits >> 13;
         if (length == 7) {
-            for (unsigned mask = 1u << 12; bits & mask; mask >>= 1) ++length;
+            for (unsigned mask = 1u << 12; bits & mask; mask >>= 1)
+                ++length;
         }
         in_.drop(length < 7 ? 3 : length - 3);
         lengths[i++] = static_cast<uint8_t>(length);
         if (i == zero_run_after) {
-            for (unsigned zeros = in_.get(2); zeros > 0 && i < n; --zeros) lengths[i++] = 0;
+            for (unsigned zeros = in_.get(2); zeros > 0 && i < n; --zeros)
+                lengths[i++] = 0;
         }
     }
     std::fill(lengths + i, lengths + entries, uint8_t{0});
@@ -81,14 +83,15 @@ void BlockHuffman::read_char_lengths() {
     const unsigned n = std::min(count, CHAR_SYMBOLS);
     unsigned i = 0;
     while (i < n) {
-        const unsigned a = decode_symbol<8>(in_, t_.auxTable.data(), t_.auxLengths.data(),
-                                            AUX_SYMBOLS, t_.tree);
+        const unsigned a =
+            decode_symbol<8>(in_, t_.auxTable.data(), t_.auxLengths.data(), AUX_SYMBOLS, t_.tree);
         if (a > 2) {
             lengths[i++] = static_cast<uint8_t>(a - 2);
             continue;
         }
         unsigned zeros = a == 0 ? 1 : a == 1 ? in_.get(4) + 3 : in_.get(9) + 20;
-        for (; zeros > 0 && i < n; --zeros) lengths[i++] = 0;
+        for (; zeros > 0 && i < n; --zeros)
+            lengths[i++] = 0;
     }
     std::fill(lengths + i, lengths + CHAR_SYMBOLS, uint8_t{0});
     build_decode_table(CHAR_SYMBOLS, lengths, 12, t_.charTable.data(), t_.tree);
@@ -96,9 +99,8 @@ void BlockHuffman::read_char_lengths() {
 
 void Lh3Huffman::read_block_header() {
     blockCount_ = static_cast<uint16_t>(in_.get(16));
-    const int only_char = read_escaped_lengths(t_.charLengths.data(), CHAR_SYMBOLS, in_, [this] {
-        return in_.get(1) ? in_.get(4) + 1 : 0u;
-    });
+    const int only_char = read_escaped_lengths(t_.charLengths.data(), CHAR_SYMBOLS, in_,
+                                               [this] { return in_.get(1) ? in_.get(4) + 1 : 0u; });
     if (only_char >= 0) {
         t_.charTable.fill(static_cast<uint16_t>(only_char));
     } else {

@@ -100,7 +100,9 @@ std::string cp1252_to_utf8(std::string_view bytes) {
     return out;
 }
 
-bool is_sjis_lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool is_sjis_lead(unsigned char b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 
 // True when the bytes hold a double-byte Shift-JIS character; only then is
 // Shift-JIS chosen, since single bytes (halfwidth katakana such as 0xA9) are
@@ -133,7 +135,8 @@ bool cp932_to_utf8(std::string_view bytes, std::string& out) {
 
 bool is_valid_utf8(std::string_view bytes) {
     bool valid = true;
-    for (std::size_t pos = 0; pos < bytes.size() && valid;) decode_utf8(bytes, pos, valid);
+    for (std::size_t pos = 0; pos < bytes.size() && valid;)
+        decode_utf8(bytes, pos, valid);
     return valid;
 }
 
@@ -141,7 +144,8 @@ std::u16string utf8_to_utf16(std::string_view utf8) {
     std::u16string out;
     out.reserve(utf8.size());
     bool valid = true;
-    for (std::size_t pos = 0; pos < utf8.size();) append_utf16(out, decode_utf8(utf8, pos, valid));
+    for (std::size_t pos = 0; pos < utf8.size();)
+        append_utf16(out, decode_utf8(utf8, pos, valid));
     return out;
 }
 
@@ -187,7 +191,8 @@ std::size_t copy_to_buffer(std::string_view text, char* out, std::size_t capacit
     std::size_t n = std::min(text.size(), capacity - 1);
     // Step back over continuation bytes so a character is never cut in two.
     if (n < text.size()) {
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            --n;
     }
     text.copy(out, n);
     out[n] = 0;
@@ -196,7 +201,8 @@ std::size_t copy_to_buffer(std::string_view text, char* out, std::size_t capacit
 
 std::size_t utf16_length(const char16_t* text, std::size_t limit) {
     std::size_t n = 0;
-    while (n < limit && text[n] != 0) ++n;
+    while (n < limit && text[n] != 0)
+        ++n;
     return n;
 }
 

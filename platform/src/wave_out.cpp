@@ -44,13 +44,16 @@ std::atomic<uint32_t> output_volume{0xFFFFFFFF};
 
 bool format_is_valid(const WaveFormat& f) {
     constexpr uint32_t MAX_RATE = 768000;
-    return (f.channels == 1 || f.channels == 2) && (f.bits_per_sample == 8 || f.bits_per_sample == 16) &&
-           f.rate >= 1 && f.rate <= MAX_RATE && f.block_align == f.channels * f.bits_per_sample / 8 &&
+    return (f.channels == 1 || f.channels == 2) &&
+           (f.bits_per_sample == 8 || f.bits_per_sample == 16) && f.rate >= 1 &&
+           f.rate <= MAX_RATE && f.block_align == f.channels * f.bits_per_sample / 8 &&
            f.bytes_per_second == f.rate * f.block_align;
 }
 
 // Scales one sample by a 16-bit gain, 0xFFFF leaving it unchanged.
-int32_t scaled(int32_t sample, uint32_t gain) { return static_cast<int32_t>(int64_t{sample} * gain / 0xFFFF); }
+int32_t scaled(int32_t sample, uint32_t gain) {
+    return static_cast<int32_t>(int64_t{sample} * gain / 0xFFFF);
+}
 
 // Copies `bytes` of sound that start `offset` bytes into a buffer (so that
 // the channel of each sample is known) with the volume applied.
@@ -106,8 +109,10 @@ void settle_locked(WaveOut& device, std::unique_lock<std::mutex>& guard) {
 
 void BufferList::push(WaveBuffer* buffer) {
     buffer->next = nullptr;
-    if (tail != nullptr) tail->next = buffer;
-    else head = buffer;
+    if (tail != nullptr)
+        tail->next = buffer;
+    else
+        head = buffer;
     tail = buffer;
 }
 
@@ -122,8 +127,10 @@ WaveBuffer* BufferList::pop() {
 
 void BufferList::append(BufferList& other) {
     if (other.empty()) return;
-    if (tail != nullptr) tail->next = other.head;
-    else head = other.head;
+    if (tail != nullptr)
+        tail->next = other.head;
+    else
+        head = other.head;
     tail = other.tail;
     other = {};
 }
@@ -135,10 +142,11 @@ std::size_t take_sound(WaveOut& device, uint8_t* out, std::size_t bytes) {
     std::size_t taken = 0;
     while (!device.queue.empty()) {
         WaveBuffer* buffer = device.queue.head;
-        const std::size_t part = std::min<std::size_t>(bytes - taken, buffer->length - device.head_offset);
+        const std::size_t part =
+            std::min<std::size_t>(bytes - taken, buffer->length - device.head_offset);
         if (out != nullptr)
-            copy_with_volume(out + taken, buffer->data + device.head_offset, part, device.format, device.head_offset,
-                             volume);
+            copy_with_volume(out + taken, buffer->data + device.head_offset, part, device.format,
+                             device.head_offset, volume);
         taken += part;
         device.head_offset += static_cast<uint32_t>(part);
         if (device.head_offset < buffer->length) break;
@@ -192,7 +200,8 @@ WaveResult wave_out_query(const WaveFormat& format) {
     return format_is_valid(format) ? WaveResult::ok : WaveResult::bad_format;
 }
 
-WaveResult wave_out_open(const WaveFormat& format, WaveDoneCallback done, void* context, WaveOut** device) {
+WaveResult wave_out_open(const WaveFormat& format, WaveDoneCallback done, void* context,
+                         WaveOut** device) {
     if (device == nullptr || done == nullptr) return WaveResult::bad_argument;
     *device = nullptr;
     const BackendChoice choice = current_choice();
@@ -214,7 +223,8 @@ WaveResult wave_out_open(const WaveFormat& format, WaveDoneCallback done, void* 
 }
 
 WaveResult wave_out_prepare(WaveOut* device, WaveBuffer* buffer) {
-    if (device == nullptr || buffer == nullptr || buffer->data == nullptr) return WaveResult::bad_argument;
+    if (device == nullptr || buffer == nullptr || buffer->data == nullptr)
+        return WaveResult::bad_argument;
     const std::lock_guard guard(device->lock);
     if (buffer->flags & WAVE_QUEUED) return WaveResult::still_playing;
     buffer->flags = WAVE_PREPARED;
@@ -285,8 +295,12 @@ WaveResult wave_out_close(WaveOut* device) {
     return WaveResult::ok;
 }
 
-uint32_t wave_out_get_volume() { return output_volume.load(); }
+uint32_t wave_out_get_volume() {
+    return output_volume.load();
+}
 
-void wave_out_set_volume(uint32_t volume) { output_volume.store(volume); }
+void wave_out_set_volume(uint32_t volume) {
+    output_volume.store(volume);
+}
 
 } // namespace platform

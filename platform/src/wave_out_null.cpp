@@ -19,7 +19,8 @@ struct NullStream {
 };
 
 int64_t frames_in(Clock::duration elapsed, uint32_t rate) {
-    return std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() * rate / 1'000'000;
+    return std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() * rate /
+           1'000'000;
 }
 
 // Each run of sound starts its own clock: time spent paused or with an
@@ -41,7 +42,9 @@ void play_in_real_time(WaveOut& device) {
     }
 }
 
-uint32_t null_device_count() { return 1; }
+uint32_t null_device_count() {
+    return 1;
+}
 
 WaveResult null_open(WaveOut& device, const std::string&) {
     auto* stream = new (std::nothrow) NullStream;

@@ -32,7 +32,8 @@ struct SdlStream {
 // and resume quick. The engine's own buffers guard against slow rendering.
 uint16_t request_frames(uint32_t rate) {
     uint16_t frames = 256;
-    while (frames < rate / 20 && frames < 8192) frames *= 2;
+    while (frames < rate / 20 && frames < 8192)
+        frames *= 2;
     return frames;
 }
 
@@ -91,7 +92,8 @@ WaveResult sdl_open(WaveOut& device, const std::string&) {
         return WaveResult::no_device;
     }
     stream->silence = obtained.silence;
-    stream->request_time = std::chrono::microseconds(int64_t{obtained.samples} * 1'000'000 / device.format.rate);
+    stream->request_time =
+        std::chrono::microseconds(int64_t{obtained.samples} * 1'000'000 / device.format.rate);
     SDL_PauseAudioDevice(stream->id, 0);
     return WaveResult::ok;
 }
@@ -100,7 +102,8 @@ WaveResult sdl_open(WaveOut& device, const std::string&) {
 // server still hold up to two requests of it; closing drops what they hold,
 // so the end of a song is given that long to play first.
 void let_last_sound_play(const SdlStream& stream) {
-    const Clock::time_point played_out = Clock::time_point(Clock::duration(stream.last_sound)) + 2 * stream.request_time;
+    const Clock::time_point played_out =
+        Clock::time_point(Clock::duration(stream.last_sound)) + 2 * stream.request_time;
     std::this_thread::sleep_until(played_out);
 }
 

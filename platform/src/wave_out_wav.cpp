@@ -17,7 +17,8 @@ namespace platform {
 
 namespace {
 
-static_assert(std::endian::native == std::endian::little, "WAV samples are written in native order");
+static_assert(std::endian::native == std::endian::little,
+              "WAV samples are written in native order");
 
 constexpr uint32_t HEADER_BYTES = 44;
 constexpr uint32_t UNKNOWN_SIZE = 0xFFFFFFFF;
@@ -41,8 +42,8 @@ void put32(uint8_t* at, uint32_t value) {
 }
 
 bool write_header(std::FILE* file, const WaveFormat& format) {
-    uint8_t header[HEADER_BYTES] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E',
-                                    'f', 'm', 't', ' ', 16, 0, 0, 0};
+    uint8_t header[HEADER_BYTES] = {'R', 'I', 'F', 'F', 0,   0,   0,  0, 'W', 'A',
+                                    'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0,   0};
     put32(header + 4, UNKNOWN_SIZE);
     put16(header + 20, 1); // PCM
     put16(header + 22, format.channels);
@@ -66,7 +67,8 @@ bool write_size_at(std::FILE* file, long offset, uint32_t size) {
 void finish_file(WavStream& stream) {
     if (stream.data_bytes % 2 != 0) std::fputc(0, stream.file);
     const uint64_t riff_bytes = HEADER_BYTES - 8 + stream.data_bytes + stream.data_bytes % 2;
-    if (riff_bytes < UNKNOWN_SIZE && write_size_at(stream.file, 4, static_cast<uint32_t>(riff_bytes)))
+    if (riff_bytes < UNKNOWN_SIZE &&
+        write_size_at(stream.file, 4, static_cast<uint32_t>(riff_bytes)))
         write_size_at(stream.file, 40, static_cast<uint32_t>(stream.data_bytes));
     std::fclose(stream.file);
 }
@@ -84,7 +86,9 @@ void write_sound(WaveOut& device) {
     }
 }
 
-uint32_t wav_device_count() { return 1; }
+uint32_t wav_device_count() {
+    return 1;
+}
 
 WaveResult wav_open(WaveOut& device, const std::string& path) {
     std::unique_ptr<WavStream> stream(new (std::nothrow) WavStream);

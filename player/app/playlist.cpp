@@ -106,7 +106,8 @@ QString Playlist::PlayPath(const PlaylistEntry& entry) const {
     if (entry.kind != EntryArchiveMember) return entry.path;
     // A member that may not be extracted has no file of its own to play: its
     // name must not lead to a file the archive never wrote.
-    return mayExtract(entry.memberName) ? tempFolder + u'/' + memberPath(entry.memberName) : QString();
+    return mayExtract(entry.memberName) ? tempFolder + u'/' + memberPath(entry.memberName)
+                                        : QString();
 }
 
 void Playlist::append(const PlaylistEntry& entry, const QString& title, const QString& name) {

@@ -45,9 +45,9 @@ TEST(EngineDefaults, AfterInit) {
 
 TEST_F(EngineTest, ASongPostsItsNotificationsInOrder) {
     const std::string wav = render(song_file("three", 3), "three.wav");
-    EXPECT_EQ(window.messages(), (std::vector<uint32_t>{NOTIFY_FILE_LOADING, NOTIFY_TOTAL_TIME,
-                                                       NOTIFY_INSTRUMENTS_LOADING, NOTIFY_PLAYING,
-                                                       NOTIFY_ENDED}));
+    EXPECT_EQ(window.messages(),
+              (std::vector<uint32_t>{NOTIFY_FILE_LOADING, NOTIFY_TOTAL_TIME,
+                                     NOTIFY_INSTRUMENTS_LOADING, NOTIFY_PLAYING, NOTIFY_ENDED}));
     const auto received = window.received();
     EXPECT_EQ(received[1].wparam, 5u); // three seconds and the two-second tail
     std::vector<uintptr_t> seconds;
@@ -78,9 +78,9 @@ TEST_F(EngineTest, PlayWhilePausedSwitchesSongsWithoutAnEnd) {
     window.clear();
     korv_play(song_file("second", 20).c_str());
     ASSERT_TRUE(window.wait_for(NOTIFY_PLAYING, 2));
-    EXPECT_EQ(window.messages(), (std::vector<uint32_t>{NOTIFY_PLAYING, NOTIFY_FILE_LOADING,
-                                                       NOTIFY_TOTAL_TIME, NOTIFY_INSTRUMENTS_LOADING,
-                                                       NOTIFY_PLAYING}));
+    EXPECT_EQ(window.messages(),
+              (std::vector<uint32_t>{NOTIFY_PLAYING, NOTIFY_FILE_LOADING, NOTIFY_TOTAL_TIME,
+                                     NOTIFY_INSTRUMENTS_LOADING, NOTIFY_PLAYING}));
     EXPECT_EQ(korv_get_status(), 1);
     korv_stop();
     EXPECT_TRUE(window.wait_for(NOTIFY_ENDED));
@@ -148,7 +148,8 @@ TEST_F(EngineTest, BadFilesEndWithoutANotificationOfTheirEnd) {
 TEST_F(EngineTest, APauseDuringLoadingEndsWithTheUnreadableSong) {
     // A long track that breaks off at its very end: reading it takes a while.
     Track track;
-    for (int i = 0; i < 400000; ++i) track.note_on(1, 0, 60, 100);
+    for (int i = 0; i < 400000; ++i)
+        track.note_on(1, 0, 60, 100);
     std::string bytes = smf(0, 96, {track});
     korv_set_output(u"null");
     korv_play(write_song("cut.mid", bytes).c_str());
@@ -241,16 +242,21 @@ TEST_F(EngineTest, MessagesReachTheHandler) {
         std::mutex mutex;
         std::vector<std::u16string> texts;
     } log;
-    korv_set_message_handler([](void* context, int32_t, int32_t, const char16_t* text) {
-        auto* l = static_cast<Log*>(context);
-        const std::lock_guard lock(l->mutex);
-        l->texts.emplace_back(text);
-    }, &log, 2);
+    korv_set_message_handler(
+        [](void* context, int32_t, int32_t, const char16_t* text) {
+            auto* l = static_cast<Log*>(context);
+            const std::lock_guard lock(l->mutex);
+            l->texts.emplace_back(text);
+        },
+        &log, 2);
     render(song_file("told", 1), "told.wav");
     korv_set_message_handler(nullptr, nullptr, -1);
     const std::lock_guard lock(log.mutex);
-    EXPECT_NE(std::find(log.texts.begin(), log.texts.end(), u"Format: 0  Tracks: 1  Divisions: 240"), log.texts.end());
-    EXPECT_NE(std::find(log.texts.begin(), log.texts.end(), u"4 supported events, 22050 samples"), log.texts.end());
+    EXPECT_NE(
+        std::find(log.texts.begin(), log.texts.end(), u"Format: 0  Tracks: 1  Divisions: 240"),
+        log.texts.end());
+    EXPECT_NE(std::find(log.texts.begin(), log.texts.end(), u"4 supported events, 22050 samples"),
+              log.texts.end());
 }
 
 TEST_F(EngineTest, CorpusSongsRenderTheSameTwiceWithFreepats) {

@@ -33,7 +33,8 @@ bool RecordingWindow::wait_for(uint32_t message, int count, std::chrono::millise
     std::unique_lock lock(mutex_);
     return arrived_.wait_for(lock, limit, [&] {
         int seen = 0;
-        for (const Notification& n : received_) seen += n.message == message;
+        for (const Notification& n : received_)
+            seen += n.message == message;
         return seen >= count;
     });
 }
@@ -66,7 +67,8 @@ std::u16string EngineTest::write_song(const std::string& name, const std::string
 std::u16string EngineTest::song_file(const std::string& name, int seconds) {
     Track track;
     track.meta(0, 3, name);
-    for (int i = 0; i < seconds; ++i) track.note_on(0, 0, 60 + i % 12, 100).note_off(480, 0, 60 + i % 12);
+    for (int i = 0; i < seconds; ++i)
+        track.note_on(0, 0, 60 + i % 12, 100).note_off(480, 0, 60 + i % 12);
     track.end();
     // 240 ticks a quarter at the default 120 bpm: 480 ticks, a note, a second.
     return write_song(name + ".mid", smf(0, 240, {track}));

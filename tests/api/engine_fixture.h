@@ -31,7 +31,8 @@ public:
     std::vector<Notification> received() const;
     std::vector<uint32_t> messages() const; // without NOTIFY_CURRENT_TIME
     // Waits until `message` has arrived `count` times in all; false on time-out.
-    bool wait_for(uint32_t message, int count = 1, std::chrono::milliseconds limit = std::chrono::seconds(20));
+    bool wait_for(uint32_t message, int count = 1,
+                  std::chrono::milliseconds limit = std::chrono::seconds(20));
     void clear();
 
 private:

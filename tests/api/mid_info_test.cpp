@@ -87,6 +87,7 @@ TEST(MidInfo, EitherBufferMayBeMissing) {
     korv_get_mid_info_from_buff(bytes.data(), static_cast<int32_t>(bytes.size()), title, nullptr);
     EXPECT_EQ(std::u16string(title), u"T");
     char16_t copyright[256] = u"stale";
-    korv_get_mid_info_from_buff(bytes.data(), static_cast<int32_t>(bytes.size()), nullptr, copyright);
+    korv_get_mid_info_from_buff(bytes.data(), static_cast<int32_t>(bytes.size()), nullptr,
+                                copyright);
     EXPECT_EQ(std::u16string(copyright), u"C");
 }

@@ -95,7 +95,8 @@ TEST_F(ConfigFileTest, ErrorsNameTheFileAndLineAndStopTheFile) {
         const Parsed p = parse_text(text + "\nbank 5\n");
         EXPECT_EQ(p.result, -2) << text;
         const int line = text.find('\n') == std::string::npos ? 1 : 2;
-        EXPECT_EQ(p.errors, path() + ": line " + std::to_string(line) + ": " + message + "\n") << text;
+        EXPECT_EQ(p.errors, path() + ": line " + std::to_string(line) + ": " + message + "\n")
+            << text;
     }
     EXPECT_EQ(tone_banks[5], nullptr); // the lines after an error are not read
 }
@@ -114,9 +115,11 @@ TEST_F(ConfigFileTest, CommentsBlanksAndExtraWords) {
     EXPECT_EQ(p.result, -2);
     EXPECT_EQ(p.errors, path() + ": line 5: bad patch option #\n");
     EXPECT_NE(tone_banks[3], nullptr);
-    EXPECT_EQ(parse_text("bank 3\n1 a b=1 c d e f g h i j k\n").errors, path() + ": line 2: bad patch option b\n");
+    EXPECT_EQ(parse_text("bank 3\n1 a b=1 c d e f g h i j k\n").errors,
+              path() + ": line 2: bad patch option b\n");
     // Only ten words count: the eleventh, bad, option is never looked at.
-    EXPECT_EQ(parse_text("bank 3\n1 a amp=1 amp=2 amp=3 amp=4 amp=5 amp=6 amp=7 amp=8 bad\n").result, 0);
+    EXPECT_EQ(
+        parse_text("bank 3\n1 a amp=1 amp=2 amp=3 amp=4 amp=5 amp=6 amp=7 amp=8 bad\n").result, 0);
     EXPECT_EQ((*tone_banks[3])[1].amp, 8);
 }
 
@@ -127,7 +130,8 @@ TEST_F(ConfigFileTest, NumbersReadAsTheirLeadingDigits) {
 
 TEST_F(ConfigFileTest, DirectoryNamesKeepTheirBlanks) {
     dir.write("My Patches/inner.cfg", "bank 0\n77 found\n");
-    ASSERT_EQ(parse_text("dir " + dir.path().string() + "/My   Patches\nsource inner.cfg\n").result, 0);
+    ASSERT_EQ(parse_text("dir " + dir.path().string() + "/My   Patches\nsource inner.cfg\n").result,
+              0);
     EXPECT_EQ((*tone_banks[0])[77].name, "found");
 }
 

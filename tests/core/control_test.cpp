@@ -46,7 +46,8 @@ TEST_F(ControlTest, TotalTimeAddsTheTwoSecondTail) {
 }
 
 TEST_F(ControlTest, CurrentTimeIsPostedOncePerSecond) {
-    for (int32_t samples = 0; samples < 3 * 22050; samples += 4096) control.report_current_time(samples);
+    for (int32_t samples = 0; samples < 3 * 22050; samples += 4096)
+        control.report_current_time(samples);
     ASSERT_EQ(window.posted.size(), 2u);
     EXPECT_EQ(window.posted[0].wparam, 1u);
     EXPECT_EQ(window.posted[1].wparam, 2u);
@@ -119,9 +120,11 @@ TEST(Messages, ReachTheSinkUpToItsLevelFormatted) {
         std::string text;
     };
     std::vector<Received> received;
-    set_message_sink([](void* context, int kind, int level, const char* text) {
-        static_cast<std::vector<Received>*>(context)->push_back({kind, level, text});
-    }, &received, 2);
+    set_message_sink(
+        [](void* context, int kind, int level, const char* text) {
+            static_cast<std::vector<Received>*>(context)->push_back({kind, level, text});
+        },
+        &received, 2);
     control.message(Warning, 1, "Drum set %d is undefined", 3);
     control.message(Info, 3, "too detailed");
     set_message_sink(nullptr, nullptr, -1);

@@ -63,7 +63,8 @@ TEST(SearchPath, LongNamesAreCutToTheBufferAndNeverOpenedCut) {
     test::MessageLog log;
     const std::string long_name(3000, 'x');
     EXPECT_EQ(open_on_search_path(long_name.c_str(), 0), nullptr);
-    for (const std::string& name : tried(log)) EXPECT_LE(name.size(), CURRENT_FILENAME_SIZE - 1);
+    for (const std::string& name : tried(log))
+        EXPECT_LE(name.size(), CURRENT_FILENAME_SIZE - 1);
 }
 
 TEST(SearchPath, OnlyRegularFilesAreOpened) {
@@ -96,7 +97,9 @@ TEST(SkipInput, ReadsInChunksAndReportsAShortRead) {
 
 TEST(CheckedAlloc, AllowsTheLimitAndEndsTheProcessAboveIt) {
     std::free(checked_alloc(ALLOC_LIMIT));
-    EXPECT_EXIT(checked_alloc(ALLOC_LIMIT + 1), ::testing::ExitedWithCode(ALLOC_FAILURE_EXIT_CODE), "");
+    EXPECT_EXIT(checked_alloc(ALLOC_LIMIT + 1), ::testing::ExitedWithCode(ALLOC_FAILURE_EXIT_CODE),
+                "");
     // An element count whose byte size wraps around is refused, not shrunk.
-    EXPECT_EXIT(checked_array<int64_t>(SIZE_MAX / 4), ::testing::ExitedWithCode(ALLOC_FAILURE_EXIT_CODE), "");
+    EXPECT_EXIT(checked_array<int64_t>(SIZE_MAX / 4),
+                ::testing::ExitedWithCode(ALLOC_FAILURE_EXIT_CODE), "");
 }

@@ -26,8 +26,10 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         ASSERT_EQ(korv_set_output(u"null"), 0);
-        songs_ = {song_file("long", 30), song_file("short", 2), write_song("bad.mid", "MThd and nothing else"),
-                  platform::utf8_to_utf16((dir.path() / "missing.mid").string()), std::u16string(300, u'x')};
+        songs_ = {song_file("long", 30), song_file("short", 2),
+                  write_song("bad.mid", "MThd and nothing else"),
+                  platform::utf8_to_utf16((dir.path() / "missing.mid").string()),
+                  std::u16string(300, u'x')};
     }
 
     // One random command or query. The raw output of the generator keeps
@@ -35,22 +37,45 @@ protected:
     void issue(std::mt19937& random) {
         const auto pick = [&](uint32_t n) { return static_cast<int32_t>(random() % n); };
         switch (pick(12)) {
-        case 0: korv_play(songs_[static_cast<std::size_t>(pick(static_cast<uint32_t>(songs_.size())))].c_str()); break;
-        case 1: case 2: korv_pause(); break;
-        case 3: korv_stop(); break;
-        case 4: korv_ff(pick(25) - 5); break;
-        case 5: korv_rew(pick(25) - 5); break;
-        case 6: korv_seek(pick(45) - 5); break;
-        case 7: korv_set_volume(pick(1000) - 100); break;
-        case 8: korv_get_status(); korv_get_totaltime(); korv_get_currenttime(); break;
-        case 9: korv_get_volume(); break;
+        case 0:
+            korv_play(songs_[static_cast<std::size_t>(pick(static_cast<uint32_t>(songs_.size())))]
+                          .c_str());
+            break;
+        case 1:
+        case 2:
+            korv_pause();
+            break;
+        case 3:
+            korv_stop();
+            break;
+        case 4:
+            korv_ff(pick(25) - 5);
+            break;
+        case 5:
+            korv_rew(pick(25) - 5);
+            break;
+        case 6:
+            korv_seek(pick(45) - 5);
+            break;
+        case 7:
+            korv_set_volume(pick(1000) - 100);
+            break;
+        case 8:
+            korv_get_status();
+            korv_get_totaltime();
+            korv_get_currenttime();
+            break;
+        case 9:
+            korv_get_volume();
+            break;
         case 10: {
             EngineConfig current{};
             korv_get_configuration(&current);
             if (pick(20) == 0) korv_set_configuration(&config); // refused while a song plays
             break;
         }
-        default: break; // a pause in the storm
+        default:
+            break; // a pause in the storm
         }
         // Mostly a little time for the player thread between commands,
         // sometimes none at all.

@@ -50,10 +50,12 @@ struct Variant {
 // first track header, and at sevenths of the file.
 std::vector<Variant> cut_variants(const std::string& song) {
     std::vector<std::size_t> points = {0, 4, 8, 13, 14, 22};
-    for (std::size_t seventh = 1; seventh <= 6; ++seventh) points.push_back(song.size() * seventh / 7);
+    for (std::size_t seventh = 1; seventh <= 6; ++seventh)
+        points.push_back(song.size() * seventh / 7);
     std::vector<Variant> variants;
     for (const std::size_t point : points)
-        if (point < song.size()) variants.push_back({"cut at " + std::to_string(point), song.substr(0, point)});
+        if (point < song.size())
+            variants.push_back({"cut at " + std::to_string(point), song.substr(0, point)});
     return variants;
 }
 
@@ -83,16 +85,19 @@ struct Outcome {
     std::string err;
 };
 
-pid_t spawn_korvplay(const std::vector<std::string>& arguments, int stdout_fd, const fs::path& err_file) {
+pid_t spawn_korvplay(const std::vector<std::string>& arguments, int stdout_fd,
+                     const fs::path& err_file) {
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&files, stdout_fd, 1);
-    posix_spawn_file_actions_addopen(&files, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&files, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     std::vector<std::string> args = {KORVPLAY};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
+    for (std::string& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
     if (posix_spawn(&pid, KORVPLAY, &files, nullptr, argv.data(), environ) != 0) pid = -1;
@@ -128,7 +133,8 @@ StreamEnd read_stream(int fd, Outcome& outcome) {
         }
         const auto bytes = static_cast<std::size_t>(n);
         if (outcome.header.size() < WAV_HEADER_BYTES)
-            outcome.header.append(chunk, std::min<std::size_t>(bytes, WAV_HEADER_BYTES - outcome.header.size()));
+            outcome.header.append(
+                chunk, std::min<std::size_t>(bytes, WAV_HEADER_BYTES - outcome.header.size()));
         received += bytes;
         last_progress = Clock::now();
         if (received > WAV_HEADER_BYTES + SOUND_LIMIT_BYTES) {
@@ -167,35 +173,44 @@ Outcome play(const std::string& song, const fs::path& err_file) {
 }
 
 uint16_t le16_at(const std::string& bytes, std::size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) |
+                                 static_cast<uint8_t>(bytes[at + 1]) << 8);
 }
 
 // The WAV header of 16-bit stereo PCM that korvplay writes.
 bool is_sound_header(const std::string& header) {
     return header.size() == WAV_HEADER_BYTES && header.compare(0, 4, "RIFF") == 0 &&
-           header.compare(8, 8, "WAVEfmt ") == 0 && le16_at(header, 20) == 1 && le16_at(header, 22) == 2 &&
-           le16_at(header, 34) == 16 && header.compare(36, 4, "data") == 0;
+           header.compare(8, 8, "WAVEfmt ") == 0 && le16_at(header, 20) == 1 &&
+           le16_at(header, 22) == 2 && le16_at(header, 34) == 16 &&
+           header.compare(36, 4, "data") == 0;
 }
 
-bool starts_with(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool starts_with(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 // The message with which the reader refuses a file, or with which it steps
 // over a bad event (korvplay quotes the first error it saw), as korvplay
 // prints it: "korvplay: PATH: REASON".
 bool is_reader_refusal(const std::string& err, const std::string& path) {
     const std::string lead = "korvplay: " + path + ": ";
-    if (!starts_with(err, lead) || err.back() != '\n' || std::count(err.begin(), err.end(), '\n') != 1) return false;
+    if (!starts_with(err, lead) || err.back() != '\n' ||
+        std::count(err.begin(), err.end(), '\n') != 1)
+        return false;
     const std::string reason = err.substr(lead.size(), err.size() - lead.size() - 1);
-    if (reason == path || starts_with(reason, "*** Can't happen: status 0x07, channel 0x0")) return true;
+    if (reason == path || starts_with(reason, "*** Can't happen: status 0x07, channel 0x0"))
+        return true;
     if (!starts_with(reason, path + ": ")) return false;
     const std::string text = reason.substr(path.size() + 2);
-    for (const char* refusal : {"Not a MIDI file!", "Can't read track header.", "Corrupt MIDI file.", "read_midi_event", "skip"})
+    for (const char* refusal : {"Not a MIDI file!", "Can't read track header.",
+                                "Corrupt MIDI file.", "read_midi_event", "skip"})
         if (text == refusal) return true;
     return starts_with(text, "Unknown MIDI file format ");
 }
 
 bool mentions_sanitizer(const std::string& err) {
-    return err.find("Sanitizer") != std::string::npos || err.find("runtime error:") != std::string::npos;
+    return err.find("Sanitizer") != std::string::npos ||
+           err.find("runtime error:") != std::string::npos;
 }
 
 std::vector<std::string> corpus_songs() {
@@ -213,7 +228,8 @@ TEST_P(HostileCorpus, EveryVariantPlaysOrIsRefusedCleanly) {
     const std::string song = test::read_file(test::data_dir() / "midi" / GetParam());
     ASSERT_FALSE(song.empty());
     std::vector<Variant> variants = cut_variants(song);
-    for (Variant& v : flipped_variants(song, SEED + static_cast<uint32_t>(song.size()))) variants.push_back(std::move(v));
+    for (Variant& v : flipped_variants(song, SEED + static_cast<uint32_t>(song.size())))
+        variants.push_back(std::move(v));
 
     test::TempDir dir;
     int played = 0, refused = 0, stopped = 0;
@@ -221,7 +237,8 @@ TEST_P(HostileCorpus, EveryVariantPlaysOrIsRefusedCleanly) {
         SCOPED_TRACE(GetParam() + ", " + variant.name);
         const std::string path = dir.write("variant.mid", variant.bytes);
         const Outcome run = play(path, dir.path() / "err");
-        ASSERT_NE(run.end, Outcome::Hung) << "no sound and no end for a minute; its messages:\n" << run.err;
+        ASSERT_NE(run.end, Outcome::Hung) << "no sound and no end for a minute; its messages:\n"
+                                          << run.err;
         EXPECT_FALSE(mentions_sanitizer(run.err)) << run.err;
         ASSERT_NE(run.end, Outcome::Signalled) << "signal " << run.status << "\n" << run.err;
         EXPECT_TRUE(is_sound_header(run.header));

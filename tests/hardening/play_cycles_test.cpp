@@ -17,7 +17,8 @@ constexpr int CYCLES = 100;
 constexpr std::size_t ALLOWED_GROWTH = 64 * 1024; // less than 700 bytes a cycle
 
 std::size_t allocated_bytes() {
-    if (__sanitizer_get_current_allocated_bytes != nullptr) return __sanitizer_get_current_allocated_bytes();
+    if (__sanitizer_get_current_allocated_bytes != nullptr)
+        return __sanitizer_get_current_allocated_bytes();
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd; // small blocks of every arena, and mapped ones
 }
@@ -40,13 +41,15 @@ TEST_F(PlayCycles, LeaveNoMemoryBehind) {
     // As fast as the songs render, with every buffer back at once on a stop.
     ASSERT_EQ(korv_set_output(u"wav:/dev/null"), 0);
     const std::u16string first = song_file("first", 20), second = song_file("second", 20);
-    for (int i = 0; i < WARM_UP_CYCLES; ++i) ASSERT_NO_FATAL_FAILURE(cycle(first, second));
+    for (int i = 0; i < WARM_UP_CYCLES; ++i)
+        ASSERT_NO_FATAL_FAILURE(cycle(first, second));
     const std::size_t before = allocated_bytes();
-    for (int i = 0; i < CYCLES; ++i) ASSERT_NO_FATAL_FAILURE(cycle(first, second));
+    for (int i = 0; i < CYCLES; ++i)
+        ASSERT_NO_FATAL_FAILURE(cycle(first, second));
     const std::size_t after = allocated_bytes();
     EXPECT_LT(after, before + ALLOWED_GROWTH) << "before " << before << ", after " << after;
-    std::printf("allocated after %d cycles: %zu bytes; after %d more: %zu bytes\n", WARM_UP_CYCLES, before, CYCLES,
-                after);
+    std::printf("allocated after %d cycles: %zu bytes; after %d more: %zu bytes\n", WARM_UP_CYCLES,
+                before, CYCLES, after);
 }
 
 } // namespace

@@ -56,7 +56,8 @@ private:
             value.kind_ = Json::Kind::array;
             ++pos_;
             if (peek() == ']') return ++pos_, value;
-            do value.items_.push_back(parse_value());
+            do
+                value.items_.push_back(parse_value());
             while (peek() == ',' && ++pos_);
             expect(']');
         } else if (c == '"') {
@@ -116,11 +117,21 @@ private:
             if (pos_ >= text_.size()) fail("short escape");
             const char e = text_[pos_++];
             switch (e) {
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
             case 'u': {
                 unsigned code = hex4();
                 if (code >= 0xD800 && code < 0xDC00 && take_word("\\u"))
@@ -128,7 +139,8 @@ private:
                 append_utf8(out, code);
                 break;
             }
-            default: out += e;
+            default:
+                out += e;
             }
         }
         expect('"');
@@ -139,7 +151,9 @@ private:
     std::size_t pos_ = 0;
 };
 
-Json Json::parse(std::string_view text) { return JsonParser(text).document(); }
+Json Json::parse(std::string_view text) {
+    return JsonParser(text).document();
+}
 
 const std::string& Json::str() const {
     if (kind_ != Kind::string) throw std::runtime_error("JSON: not a string");

@@ -6,9 +6,13 @@
 
 namespace test {
 
-MessageLog::MessageLog(int max_level) { korv::set_message_sink(&MessageLog::receive, this, max_level); }
+MessageLog::MessageLog(int max_level) {
+    korv::set_message_sink(&MessageLog::receive, this, max_level);
+}
 
-MessageLog::~MessageLog() { korv::set_message_sink(nullptr, nullptr, -1); }
+MessageLog::~MessageLog() {
+    korv::set_message_sink(nullptr, nullptr, -1);
+}
 
 void MessageLog::receive(void* context, int kind, int level, const char* text) {
     auto* log = static_cast<MessageLog*>(context);
@@ -26,7 +30,9 @@ void MessageLog::clear() {
     messages_.clear();
 }
 
-bool MessageLog::contains(const std::string& text) const { return count(text) > 0; }
+bool MessageLog::contains(const std::string& text) const {
+    return count(text) > 0;
+}
 
 int MessageLog::count(const std::string& text) const {
     const std::lock_guard lock(mutex_);

@@ -17,7 +17,9 @@ constexpr std::array<uint32_t, 64> K = {
     0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
-uint32_t rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+uint32_t rotr(uint32_t x, int n) {
+    return (x >> n) | (x << (32 - n));
+}
 
 void compress(std::array<uint32_t, 8>& h, const unsigned char* block) {
     std::array<uint32_t, 64> w{};
@@ -39,7 +41,8 @@ void compress(std::array<uint32_t, 8>& h, const unsigned char* block) {
         const uint32_t t2 = s0 + maj;
         v = {t1 + t2, v[0], v[1], v[2], v[3] + t1, v[4], v[5], v[6]};
     }
-    for (int i = 0; i < 8; ++i) h[i] += v[i];
+    for (int i = 0; i < 8; ++i)
+        h[i] += v[i];
 }
 
 } // namespace
@@ -50,8 +53,10 @@ std::string sha256_hex(std::string_view data) {
     std::string padded(data);
     const uint64_t bits = static_cast<uint64_t>(data.size()) * 8;
     padded += '\x80';
-    while (padded.size() % 64 != 56) padded += '\0';
-    for (int i = 7; i >= 0; --i) padded += static_cast<char>(bits >> (8 * i));
+    while (padded.size() % 64 != 56)
+        padded += '\0';
+    for (int i = 7; i >= 0; --i)
+        padded += static_cast<char>(bits >> (8 * i));
     for (std::size_t i = 0; i < padded.size(); i += 64)
         compress(h, reinterpret_cast<const unsigned char*>(padded.data()) + i);
     std::string hex;

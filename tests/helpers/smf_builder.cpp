@@ -4,7 +4,8 @@ namespace test {
 
 std::string vlq(uint32_t value) {
     std::string out(1, static_cast<char>(value & 0x7F));
-    while ((value >>= 7) != 0) out.insert(out.begin(), static_cast<char>(0x80 | (value & 0x7F)));
+    while ((value >>= 7) != 0)
+        out.insert(out.begin(), static_cast<char>(0x80 | (value & 0x7F)));
     return out;
 }
 
@@ -12,10 +13,13 @@ std::string be16(uint16_t value) {
     return {static_cast<char>(value >> 8), static_cast<char>(value & 0xFF)};
 }
 
-std::string be32(uint32_t value) { return be16(static_cast<uint16_t>(value >> 16)) + be16(static_cast<uint16_t>(value)); }
+std::string be32(uint32_t value) {
+    return be16(static_cast<uint16_t>(value >> 16)) + be16(static_cast<uint16_t>(value));
+}
 
 Track& Track::raw(std::initializer_list<int> bytes) {
-    for (const int b : bytes) bytes_ += static_cast<char>(b);
+    for (const int b : bytes)
+        bytes_ += static_cast<char>(b);
     return *this;
 }
 
@@ -58,19 +62,24 @@ Track& Track::meta(uint32_t delta, int type, const std::string& data) {
 
 Track& Track::tempo(uint32_t delta, uint32_t microseconds_per_quarter) {
     const uint32_t t = microseconds_per_quarter;
-    return event(delta, {0xFF, 0x51, 3, static_cast<int>(t >> 16) & 0xFF, static_cast<int>(t >> 8) & 0xFF,
-                         static_cast<int>(t) & 0xFF});
+    return event(delta, {0xFF, 0x51, 3, static_cast<int>(t >> 16) & 0xFF,
+                         static_cast<int>(t >> 8) & 0xFF, static_cast<int>(t) & 0xFF});
 }
 
-Track& Track::end(uint32_t delta) { return event(delta, {0xFF, 0x2F, 0}); }
+Track& Track::end(uint32_t delta) {
+    return event(delta, {0xFF, 0x2F, 0});
+}
 
-std::string Track::chunk() const { return "MTrk" + be32(static_cast<uint32_t>(bytes_.size())) + bytes_; }
+std::string Track::chunk() const {
+    return "MTrk" + be32(static_cast<uint32_t>(bytes_.size())) + bytes_;
+}
 
 std::string smf(int format, int division, const std::vector<Track>& tracks, int declared_tracks) {
     const int count = declared_tracks < 0 ? static_cast<int>(tracks.size()) : declared_tracks;
     std::string out = "MThd" + be32(6) + be16(static_cast<uint16_t>(format)) +
                       be16(static_cast<uint16_t>(count)) + be16(static_cast<uint16_t>(division));
-    for (const Track& track : tracks) out += track.chunk();
+    for (const Track& track : tracks)
+        out += track.chunk();
     return out;
 }
 

@@ -36,6 +36,7 @@ private:
 };
 
 // The header chunk and the tracks; `declared_tracks` < 0 declares as many as given.
-std::string smf(int format, int division, const std::vector<Track>& tracks, int declared_tracks = -1);
+std::string smf(int format, int division, const std::vector<Track>& tracks,
+                int declared_tracks = -1);
 
 } // namespace test

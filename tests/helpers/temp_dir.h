@@ -26,6 +26,8 @@ private:
 std::string read_file(const std::filesystem::path& path);
 
 // Folder of the committed test data.
-inline std::filesystem::path data_dir() { return QUAVERLY_TEST_DATA_DIR; }
+inline std::filesystem::path data_dir() {
+    return QUAVERLY_TEST_DATA_DIR;
+}
 
 } // namespace test

@@ -17,8 +17,12 @@ bool fail_allocations = false;
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     return fail_allocations ? nullptr : std::malloc(size);
 }
-void operator delete[](void* pointer) noexcept { std::free(pointer); }
-void operator delete[](void* pointer, std::size_t) noexcept { std::free(pointer); }
+void operator delete[](void* pointer) noexcept {
+    std::free(pointer);
+}
+void operator delete[](void* pointer, std::size_t) noexcept {
+    std::free(pointer);
+}
 
 namespace {
 
@@ -31,14 +35,14 @@ TEST(AllocationFailure, MemberIsNotDeliveredAndNoFileIsLeft) {
     fail_allocations = true;
     EXPECT_EQ(FindFirstFileFromArchive(archive.get(), &info, buffer, sizeof buffer, &decoded), 1);
     EXPECT_EQ(decoded, 0u);
-    EXPECT_EQ(Extract(archive.get(), info.headerOffset, info.fileName,
-                      folder.path().u16string().c_str()),
-              1);
+    EXPECT_EQ(
+        Extract(archive.get(), info.headerOffset, info.fileName, folder.path().u16string().c_str()),
+        1);
     fail_allocations = false;
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "GPL-2"));
-    EXPECT_EQ(Extract(archive.get(), info.headerOffset, info.fileName,
-                      folder.path().u16string().c_str()),
-              1);
+    EXPECT_EQ(
+        Extract(archive.get(), info.headerOffset, info.fileName, folder.path().u16string().c_str()),
+        1);
     EXPECT_EQ(std::filesystem::file_size(folder.path() / "GPL-2"), info.unpackedSize);
 }
 

@@ -3,8 +3,8 @@
 // packed data that lies about its sizes.
 #include "lzh_builder.h"
 
-#include "lha/decoder.h"
 #include "huffman_table.h"
+#include "lha/decoder.h"
 #include "temp_dir.h"
 
 #include <algorithm>
@@ -24,7 +24,8 @@ public:
         }
     }
     std::string bytes() {
-        while (used_ != 0) put(0, 1);
+        while (used_ != 0)
+            put(0, 1);
         return out_;
     }
 
@@ -59,18 +60,19 @@ protected:
 
 TEST_F(Decoders, SingleSymbolBlockUsesZeroLengthCodes) {
     BitWriter bits;
-    bits.put(5, 16);   // symbols in the block
-    bits.put(0, 5);    // auxiliary code: one symbol...
+    bits.put(5, 16); // symbols in the block
+    bits.put(0, 5);  // auxiliary code: one symbol...
     bits.put(0, 5);
-    bits.put(0, 9);    // character code: one symbol, 'A'
+    bits.put(0, 9); // character code: one symbol, 'A'
     bits.put('A', 9);
-    bits.put(0, 4);    // position code: one symbol
+    bits.put(0, 4); // position code: one symbol
     bits.put(0, 4);
     EXPECT_EQ(decode("-lh5-", bits.bytes(), 5, 64), "AAAAA");
 }
 
 TEST_F(Decoders, ZeroByteMemberDeliversNothing) {
-    for (const char* method : {"-lh0-", "-lzs-", "-lz5-", "-lh1-", "-lh2-", "-lh3-", "-lh5-", "-lh7-"})
+    for (const char* method :
+         {"-lh0-", "-lzs-", "-lz5-", "-lh1-", "-lh2-", "-lh3-", "-lh5-", "-lh7-"})
         EXPECT_EQ(decode(method, "", 0, 64), "") << method;
 }
 
@@ -90,7 +92,8 @@ TEST_F(Decoders, StoredMemberIsCopiedToItsPackedSizeOrTheEnd) {
     const test::ArchiveFile archive(path);
     std::string buffer(80000, '\0');
     EXPECT_EQ(lha::decode_member_to_memory("-lh0-", archive.get(), 0xFFFFFFFF, 0,
-                                           reinterpret_cast<uint8_t*>(buffer.data()), buffer.size()),
+                                           reinterpret_cast<uint8_t*>(buffer.data()),
+                                           buffer.size()),
               data.size());
 }
 
@@ -126,7 +129,8 @@ TEST_F(Decoders, TruncatedMemberStillEndsAtItsUnpackedSize) {
     LzhHeaderInfo info{};
     std::string buffer(20000, '\0');
     unsigned long decoded = 0;
-    ASSERT_EQ(FindFirstFileFromArchive(cut.get(), &info, reinterpret_cast<unsigned char*>(buffer.data()),
+    ASSERT_EQ(FindFirstFileFromArchive(cut.get(), &info,
+                                       reinterpret_cast<unsigned char*>(buffer.data()),
                                        buffer.size(), &decoded),
               1);
     EXPECT_EQ(decoded, info.unpackedSize);
@@ -142,7 +146,8 @@ TEST_F(Decoders, GarbageDecodesToTheAnnouncedSize) {
          {"-lzs-", "-lz5-", "-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lh6-", "-lh7-"}) {
         for (int round = 0; round < 20; ++round) {
             std::string packed(1 + random() % 3000, '\0');
-            for (char& c : packed) c = static_cast<char>(random());
+            for (char& c : packed)
+                c = static_cast<char>(random());
             const uint32_t unpacked = 1 + random() % 100000;
             EXPECT_EQ(decode(method, packed, unpacked, 200000).size(), unpacked) << method;
         }
@@ -161,14 +166,14 @@ TEST(DecodeTable, IncompleteOrOverfullCodesLeaveTheTableAlone) {
 
     const std::array<uint16_t, 256> before = table;
     const std::vector<std::vector<uint8_t>> bad = {
-        {1, 2, 3},        // incomplete
-        {1, 1, 1, 1},     // twice too full: wraps to "complete" in 16 bits
-        {1, 17, 17},      // longer than 16 bits
-        {0, 0, 0, 0},     // no code at all
+        {1, 2, 3},    // incomplete
+        {1, 1, 1, 1}, // twice too full: wraps to "complete" in 16 bits
+        {1, 17, 17},  // longer than 16 bits
+        {0, 0, 0, 0}, // no code at all
     };
     for (const auto& lengths : bad) {
-        EXPECT_FALSE(lha::build_decode_table(static_cast<unsigned>(lengths.size()), lengths.data(), 8,
-                                             table.data(), tree));
+        EXPECT_FALSE(lha::build_decode_table(static_cast<unsigned>(lengths.size()), lengths.data(),
+                                             8, table.data(), tree));
         EXPECT_EQ(table, before);
     }
 }

@@ -29,7 +29,8 @@ protected:
     // Writes an archive of `member`, kept open in archive_; returns the
     // member's record.
     LzhHeaderInfo archive_of(const LzhMember& member) {
-        archive_ = std::make_unique<test::ArchiveFile>(folder_.write("archive.lzh", lzh_member(member)));
+        archive_ =
+            std::make_unique<test::ArchiveFile>(folder_.write("archive.lzh", lzh_member(member)));
         LzhHeaderInfo info{};
         EXPECT_EQ(FindFirstFileFromArchive(archive_->get(), &info, nullptr, 0, nullptr), 1);
         return info;
@@ -119,9 +120,10 @@ TEST_F(Extraction, SymbolicLinksAreNotFollowed) {
 
 TEST_F(Extraction, NamesLeavingTheDestinationWriteNothing) {
     const auto before = everything();
-    for (const std::string name :
-         {"..\\outside\\evil.mid", "../evil.mid", "midi\\..\\..\\evil.mid", "a/../b.mid", "..",
-          "\\outside\\evil.mid", "/tmp/evil.mid", "\xFFtmp\xFF" "evil.mid"}) {
+    for (const std::string name : {"..\\outside\\evil.mid", "../evil.mid", "midi\\..\\..\\evil.mid",
+                                   "a/../b.mid", "..", "\\outside\\evil.mid", "/tmp/evil.mid",
+                                   "\xFFtmp\xFF"
+                                   "evil.mid"}) {
         EXPECT_EQ(extract(name), 1) << name;
     }
     EXPECT_EQ(everything(), before);

@@ -21,11 +21,14 @@ const test::Json& manifest() {
 
 std::vector<std::size_t> archive_indexes() {
     std::vector<std::size_t> indexes(manifest()["archives"].items().size());
-    for (std::size_t i = 0; i < indexes.size(); ++i) indexes[i] = i;
+    for (std::size_t i = 0; i < indexes.size(); ++i)
+        indexes[i] = i;
     return indexes;
 }
 
-const test::Json& archive_entry(std::size_t index) { return manifest()["archives"].items()[index]; }
+const test::Json& archive_entry(std::size_t index) {
+    return manifest()["archives"].items()[index];
+}
 
 std::string slashed(std::string name) {
     std::replace(name.begin(), name.end(), '\\', '/');
@@ -40,8 +43,9 @@ std::string decode_through_memory(std::FILE* archive, const LzhHeaderInfo& membe
     LzhHeaderInfo found{};
     unsigned long decoded = 0;
     fseeko(archive, member.headerOffset, SEEK_SET);
-    EXPECT_EQ(FindNextFileFromArchive(archive, &found, reinterpret_cast<unsigned char*>(buffer.data()),
-                                      capacity, &decoded),
+    EXPECT_EQ(FindNextFileFromArchive(archive, &found,
+                                      reinterpret_cast<unsigned char*>(buffer.data()), capacity,
+                                      &decoded),
               1);
     EXPECT_EQ(found.headerOffset, member.headerOffset);
     buffer.resize(decoded);
@@ -81,8 +85,12 @@ TEST_P(FixtureArchive, ListsAndDecodesAsItsManifestSays) {
 INSTANTIATE_TEST_SUITE_P(Manifest, FixtureArchive, testing::ValuesIn(archive_indexes()),
                          [](const testing::TestParamInfo<std::size_t>& param) {
                              std::string name = archive_entry(param.param)["file"].str();
-                             std::replace_if(name.begin(), name.end(),
-                                             [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+                             std::replace_if(
+                                 name.begin(), name.end(),
+                                 [](char c) {
+                                     return !std::isalnum(static_cast<unsigned char>(c));
+                                 },
+                                 '_');
                              return name;
                          });
 

@@ -76,9 +76,9 @@ TEST_F(Headers, LevelZeroSizeByteAbove253IsRejected) {
 }
 
 TEST_F(Headers, LevelTwoHeaderCrcIsChecked) {
-    for (const auto& [crc, accepted] : {std::pair{LzhMember::HeaderCrc::right, true},
-                                       std::pair{LzhMember::HeaderCrc::none, true},
-                                       std::pair{LzhMember::HeaderCrc::wrong, false}}) {
+    for (const auto& [crc, accepted] :
+         {std::pair{LzhMember::HeaderCrc::right, true}, std::pair{LzhMember::HeaderCrc::none, true},
+          std::pair{LzhMember::HeaderCrc::wrong, false}}) {
         LzhMember member = stored(2, "song.mid");
         member.headerCrc = crc;
         EXPECT_EQ(members_of(lzh_member(member)).size(), accepted ? 1u : 0u);
@@ -137,8 +137,8 @@ TEST_F(Headers, ShortFilesAndTheEndHoldNoMember) {
 
 TEST_F(Headers, NamesAreDecodedByTheLegacyTextRule) {
     // Shift-JIS "曲", and a Windows-1252 "é".
-    const auto members = members_of(lzh_member(stored(0, "\x8B\xC8.mid")) +
-                                    lzh_member(stored(0, "caf\xE9.mid")));
+    const auto members =
+        members_of(lzh_member(stored(0, "\x8B\xC8.mid")) + lzh_member(stored(0, "caf\xE9.mid")));
     ASSERT_EQ(members.size(), 2u);
     EXPECT_EQ(test::name_of(members[0]), "曲.mid");
     EXPECT_EQ(test::name_of(members[1]), "café.mid");
@@ -169,14 +169,16 @@ TEST_F(Headers, ExtractNeedsTheExactNameAtTheOffset) {
     const std::u16string destination = (folder_.path() / "out").u16string();
     EXPECT_EQ(Extract(archive.get(), members[1].headerOffset, u"song.mid", destination.c_str()), 0);
     EXPECT_EQ(Extract(archive.get(), members[0].headerOffset, u"Song.mid", destination.c_str()), 0);
-    EXPECT_EQ(Extract(archive.get(), members[1].headerOffset + 1, u"Song.mid", destination.c_str()), 0);
+    EXPECT_EQ(Extract(archive.get(), members[1].headerOffset + 1, u"Song.mid", destination.c_str()),
+              0);
     EXPECT_FALSE(std::filesystem::exists(folder_.path() / "out"));
     EXPECT_EQ(Extract(archive.get(), members[1].headerOffset, u"Song.mid", destination.c_str()), 1);
     EXPECT_EQ(test::read_file(folder_.path() / "out" / second), "content");
 }
 
 TEST_F(Headers, CheckArchiveFindsAHeaderAnywhere) {
-    const std::string archive = folder_.write("a.lzh", std::string(10, 'x') + lzh_member(stored(1, "a")));
+    const std::string archive =
+        folder_.write("a.lzh", std::string(10, 'x') + lzh_member(stored(1, "a")));
     const std::string other = folder_.write("b.txt", "-lh5- is not a header");
     EXPECT_EQ(CheckArchive(std::filesystem::path(archive).u16string().c_str()), 1);
     EXPECT_EQ(CheckArchive(std::filesystem::path(other).u16string().c_str()), 0);

@@ -43,7 +43,8 @@ std::string lzh_member(const LzhMember& m) {
     if (m.level == 2 && !m.name.empty()) extended.push_back('\x01' + m.name);
     extended.insert(extended.end(), m.extended.begin(), m.extended.end());
     const std::string chain = extended_chain(extended);
-    const uint32_t first_size = extended.empty() ? 0 : static_cast<uint32_t>(extended[0].size() + 2);
+    const uint32_t first_size =
+        extended.empty() ? 0 : static_cast<uint32_t>(extended[0].size() + 2);
 
     std::string fixed = m.method;
     put32(fixed, static_cast<uint32_t>(m.packed.size() + (m.level == 1 ? chain.size() : 0)));
@@ -68,8 +69,10 @@ std::string lzh_member(const LzhMember& m) {
             put16(base, first_size);
         }
         unsigned sum = 0;
-        for (const char c : base) sum += static_cast<unsigned char>(c);
-        header = std::string(1, static_cast<char>(base.size())) + static_cast<char>(sum) + base + chain;
+        for (const char c : base)
+            sum += static_cast<unsigned char>(c);
+        header =
+            std::string(1, static_cast<char>(base.size())) + static_cast<char>(sum) + base + chain;
     }
     if (m.headerCrc != LzhMember::HeaderCrc::none) {
         // The CRC extended header is the first one, right after the base.
@@ -87,7 +90,9 @@ ArchiveFile::ArchiveFile(const std::filesystem::path& path)
     if (file_ == nullptr) throw std::runtime_error("cannot open " + path.string());
 }
 
-ArchiveFile::~ArchiveFile() { std::fclose(file_); }
+ArchiveFile::~ArchiveFile() {
+    std::fclose(file_);
+}
 
 std::vector<LzhHeaderInfo> list_members(std::FILE* archive) {
     std::vector<LzhHeaderInfo> members;

@@ -18,8 +18,8 @@ struct LzhMember {
 
     int level = 0;
     std::string method = "-lh0-";
-    std::string name;   // bytes as stored; level 2 stores it in an extended header
-    std::string packed; // the packed data
+    std::string name;                 // bytes as stored; level 2 stores it in an extended header
+    std::string packed;               // the packed data
     std::optional<uint32_t> unpacked; // default: the packed size
     uint8_t attribute = 0x20;
     uint32_t stamp = 0;

@@ -20,7 +20,8 @@ struct ToolRun {
 
 std::string quoted(const std::string& word) {
     std::string out = "'";
-    for (const char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (const char c : word)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
 }
 
@@ -28,7 +29,8 @@ std::string quoted(const std::string& word) {
 // `with_errors`.
 ToolRun lzh(const std::vector<std::string>& arguments, bool with_errors = true) {
     std::string command = quoted(LZH_TOOL);
-    for (const auto& argument : arguments) command += " " + quoted(argument);
+    for (const auto& argument : arguments)
+        command += " " + quoted(argument);
     if (with_errors) command += " 2>&1";
     ToolRun run{-1, {}};
     std::FILE* pipe = ::popen(command.c_str(), "r");
@@ -41,7 +43,9 @@ ToolRun lzh(const std::vector<std::string>& arguments, bool with_errors = true) 
     return run;
 }
 
-fs::path fixture(const std::string& name) { return test::data_dir() / "lha" / name; }
+fs::path fixture(const std::string& name) {
+    return test::data_dir() / "lha" / name;
+}
 
 TEST(LzhTool, TestPassesOnEveryFixtureArchive) {
     int archives = 0;
@@ -67,7 +71,8 @@ TEST(LzhTool, TestReportsADamagedMember) {
 TEST(LzhTool, ListShowsEveryMember) {
     const ToolRun run = lzh({"l", fixture("A_multi_mixed.lzh").string()});
     EXPECT_EQ(run.status, 0);
-    for (const char* expected : {"docs\\GPL-1.txt", "midi\\train.mid", "-lz5-", "曲.mid", " 16096 "})
+    for (const char* expected :
+         {"docs\\GPL-1.txt", "midi\\train.mid", "-lz5-", "曲.mid", " 16096 "})
         EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n" << run.output;
 }
 
@@ -84,16 +89,19 @@ TEST(LzhTool, PrintWritesTheMemberWithEitherSeparator) {
 TEST(LzhTool, ExtractWritesEveryMemberAndRefusesUnsafeNames) {
     const test::TempDir folder;
     const fs::path destination = folder.path() / "out";
-    const ToolRun run = lzh({"x", fixture("E_explzh_723_h2_subdir.lzh").string(), destination.string()});
+    const ToolRun run =
+        lzh({"x", fixture("E_explzh_723_h2_subdir.lzh").string(), destination.string()});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(test::read_file(destination / "subdir" / "subdir2" / "hello.txt"), "hello world\n");
 
     // Two missing folder levels are made by the tool.
-    EXPECT_EQ(lzh({"x", fixture("E_lharc113_subdir.lzh").string(), destination.string()}).status, 0);
+    EXPECT_EQ(lzh({"x", fixture("E_lharc113_subdir.lzh").string(), destination.string()}).status,
+              0);
     EXPECT_TRUE(fs::exists(destination / "SUBDIR" / "SUBDIR2" / "HELLO.TXT"));
 
     // An absolute name holding terminal control characters.
-    const ToolRun bad = lzh({"x", fixture("E_regression_badterm.lzh").string(), destination.string()});
+    const ToolRun bad =
+        lzh({"x", fixture("E_regression_badterm.lzh").string(), destination.string()});
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.output.find("unsafe name"), std::string::npos) << bad.output;
     EXPECT_EQ(bad.output.find('\x1b'), std::string::npos);

@@ -14,8 +14,8 @@ namespace {
 
 struct CorpusSong {
     const char* file;
-    int32_t events;  // retained events plus the end event
-    int32_t samples; // at 22050 Hz, from the first note
+    int32_t events;                  // retained events plus the end event
+    int32_t samples;                 // at 22050 Hz, from the first note
     double first_note_s, last_end_s; // from CATALOGUE.md; 0 when it lists none
 };
 

@@ -58,8 +58,12 @@ TEST_F(EventTimingTest, TempoChangesApplyToLaterEventsEvenBeforeTheFirstNote) {
 
 TEST_F(EventTimingTest, RedundantProgramAndBankChangesAreDropped) {
     Track track;
-    track.program(0, 0, 5).program(0, 0, 5).program(0, 1, 0).controller(0, 2, 0, 8)
-        .note_on(0, 0, 60, 1).end();
+    track.program(0, 0, 5)
+        .program(0, 0, 5)
+        .program(0, 1, 0)
+        .controller(0, 2, 0, 8)
+        .note_on(0, 0, 60, 1)
+        .end();
     test::MessageLog log;
     const Song song = convert({track});
     EXPECT_EQ(test::song_events(song), (std::vector<Node>{{0, 0, NoEvent, 0, 0},
@@ -89,8 +93,12 @@ TEST_F(EventTimingTest, NotesMarkTheInstrumentsTheyNeed) {
     (*drum_sets[0])[38] = PatchSlot{};
     (*tone_banks[0])[9] = PatchSlot{};
     Track track;
-    track.controller(0, 0, 0, 6).program(0, 0, 3).note_on(0, 0, 60, 0) // velocity 0 marks too
-        .note_on(0, 9, 38, 100).program(0, 1, 9).end();                   // no note: not marked
+    track.controller(0, 0, 0, 6)
+        .program(0, 0, 3)
+        .note_on(0, 0, 60, 0) // velocity 0 marks too
+        .note_on(0, 9, 38, 100)
+        .program(0, 1, 9)
+        .end(); // no note: not marked
     convert({track});
     EXPECT_EQ((*tone_banks[6])[3].instrument, WANTED_INSTRUMENT);
     EXPECT_EQ((*drum_sets[0])[38].instrument, WANTED_INSTRUMENT);
@@ -112,11 +120,13 @@ TEST_F(EventTimingTest, ASongWithoutNotesEndsAtTimeZero) {
 TEST_F(EventTimingTest, HugeSongsSaturateInsteadOfWrapping) {
     Track track; // the slowest tempo and a division of 1 with the largest deltas
     track.tempo(0, 0xFFFFFF).note_on(0, 0, 60, 1);
-    for (int i = 0; i < 8; ++i) track.note_off(0x0FFFFFFF, 0, 60);
+    for (int i = 0; i < 8; ++i)
+        track.note_off(0x0FFFFFFF, 0, 60);
     track.end();
     const Song song = convert({track}, 1);
     EXPECT_EQ(song.length, MAX_SONG_SAMPLES);
-    for (int32_t i = 1; i < song.event_count; ++i) EXPECT_GE(song.events[i].time, song.events[i - 1].time);
+    for (int32_t i = 1; i < song.event_count; ++i)
+        EXPECT_GE(song.events[i].time, song.events[i - 1].time);
 }
 
 TEST_F(EventTimingTest, ADivisionOfZeroStillPlays) {

@@ -27,7 +27,9 @@ std::optional<std::vector<Node>> read_nodes(const std::string& bytes) {
     return nodes;
 }
 
-std::optional<korv::Song> read_song_bytes(const std::string& bytes) { return read_memory(bytes, korv::read_song); }
+std::optional<korv::Song> read_song_bytes(const std::string& bytes) {
+    return read_memory(bytes, korv::read_song);
+}
 
 std::vector<Node> song_events(const korv::Song& song) {
     std::vector<Node> events;

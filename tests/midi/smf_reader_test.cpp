@@ -21,7 +21,8 @@ TEST(SmfReader, FormatZeroReadsOneTrackWhateverTheCount) {
     track.note_on(0, 0, 60, 100).note_off(96, 0, 60).end();
     const auto nodes = test::read_nodes(smf(0, 96, {track, track, track}, 3));
     ASSERT_TRUE(nodes);
-    EXPECT_EQ(*nodes, (std::vector<Node>{PLACEHOLDER, {0, 0, NoteOn, 60, 100}, {96, 0, NoteOff, 60, 64}}));
+    EXPECT_EQ(*nodes,
+              (std::vector<Node>{PLACEHOLDER, {0, 0, NoteOn, 60, 100}, {96, 0, NoteOff, 60, 64}}));
 }
 
 TEST(SmfReader, FormatOneMergesTracksByTime) {
@@ -56,7 +57,8 @@ TEST(SmfReader, TracksMergeAsInsertingEachEventWouldPlaceThem) {
                 time += static_cast<int32_t>(delta);
                 const Node node{time, t % 16, NoteOn, e, 1 + t};
                 tracks[static_cast<std::size_t>(t)].note_on(delta, node.channel, node.a, node.b);
-                while (position + 1 < inserted.size() && inserted[position + 1].time < node.time) ++position;
+                while (position + 1 < inserted.size() && inserted[position + 1].time < node.time)
+                    ++position;
                 inserted.insert(inserted.begin() + static_cast<std::ptrdiff_t>(++position), node);
             }
             tracks[static_cast<std::size_t>(t)].end();
@@ -86,11 +88,22 @@ TEST(SmfReader, RunningStatusSurvivesMetaEvents) {
 
 TEST(SmfReader, ControllersBecomeEvents) {
     Track track;
-    track.controller(0, 2, 0, 8).controller(0, 2, 7, 100).controller(0, 2, 10, 30)
-        .controller(0, 2, 11, 90).controller(0, 2, 64, 64).controller(0, 2, 64, 63)
-        .controller(0, 2, 120, 0).controller(0, 2, 121, 0).controller(0, 2, 123, 0)
-        .controller(0, 2, 91, 40).controller(0, 2, 32, 1).pitch_bend(0, 2, 0x2001)
-        .program(0, 2, 5).event(0, {0xD2, 9}).event(0, {0xA2, 60, 70}).end();
+    track.controller(0, 2, 0, 8)
+        .controller(0, 2, 7, 100)
+        .controller(0, 2, 10, 30)
+        .controller(0, 2, 11, 90)
+        .controller(0, 2, 64, 64)
+        .controller(0, 2, 64, 63)
+        .controller(0, 2, 120, 0)
+        .controller(0, 2, 121, 0)
+        .controller(0, 2, 123, 0)
+        .controller(0, 2, 91, 40)
+        .controller(0, 2, 32, 1)
+        .pitch_bend(0, 2, 0x2001)
+        .program(0, 2, 5)
+        .event(0, {0xD2, 9})
+        .event(0, {0xA2, 60, 70})
+        .end();
     test::MessageLog log;
     const auto nodes = test::read_nodes(smf(0, 96, {track}));
     ASSERT_TRUE(nodes);
@@ -131,8 +144,12 @@ TEST(SmfReader, ParameterNumbersPersistAcrossFilesAndShareTheirBytes) {
     EXPECT_TRUE(log.contains("(Data entry (MSB) for NRPN 01,08: 4)"));
 
     Track reset; // 127,127 also sets the range, always to 2
-    reset.controller(0, 0, 101, 127).controller(0, 0, 100, 127).controller(0, 0, 6, 9)
-        .controller(0, 0, 100, 5).controller(0, 0, 6, 9).end();
+    reset.controller(0, 0, 101, 127)
+        .controller(0, 0, 100, 127)
+        .controller(0, 0, 6, 9)
+        .controller(0, 0, 100, 5)
+        .controller(0, 0, 6, 9)
+        .end();
     nodes = test::read_nodes(smf(0, 96, {reset}));
     EXPECT_EQ(nodes->size(), 2u);
     EXPECT_EQ(nodes->back(), (Node{0, 0, BendRange, 2, 0}));
@@ -141,8 +158,12 @@ TEST(SmfReader, ParameterNumbersPersistAcrossFilesAndShareTheirBytes) {
 
 TEST(SmfReader, TextsBecomeMessagesWithTheirLabels) {
     Track track;
-    track.meta(0, 5, "la\tla").meta(0, 2, "\xA9 me").meta(0, 3, "Song").meta(0, 12, "x")
-        .meta(0, 0x7F, "abc").end();
+    track.meta(0, 5, "la\tla")
+        .meta(0, 2, "\xA9 me")
+        .meta(0, 3, "Song")
+        .meta(0, 12, "x")
+        .meta(0, 0x7F, "abc")
+        .end();
     test::MessageLog log;
     ASSERT_TRUE(test::read_nodes(smf(0, 96, {track})));
     EXPECT_TRUE(log.contains("Lyric: la.la"));
@@ -156,8 +177,8 @@ TEST(SmfReader, HeaderVariants) {
     Track track;
     track.note_on(0, 0, 60, 1).end();
     test::MessageLog log;
-    std::string long_header = "MThd" + test::be32(8) + test::be16(0) + test::be16(1) + test::be16(96) +
-                              "xy" + track.chunk();
+    std::string long_header = "MThd" + test::be32(8) + test::be16(0) + test::be16(1) +
+                              test::be16(96) + "xy" + track.chunk();
     ASSERT_TRUE(test::read_nodes(long_header));
     EXPECT_TRUE(log.contains("test.mid: MIDI file header size 8 bytes"));
     ASSERT_TRUE(test::read_nodes(smf(1, 0xE728, {track})));
@@ -177,7 +198,8 @@ TEST(SmfReader, BadFilesFailWithTheirMessage) {
         {"MThd" + test::be32(5) + std::string(5, '\0'), "test.mid: Not a MIDI file!"},
         {smf(3, 96, {good}), "test.mid: Unknown MIDI file format 3"},
         {smf(1, 96, {good}, 2), "test.mid: Can't read track header."},
-        {"MThd" + test::be32(6) + test::be16(0) + test::be16(1) + test::be16(96) + "MTrx" + test::be32(0),
+        {"MThd" + test::be32(6) + test::be16(0) + test::be16(1) + test::be16(96) + "MTrx" +
+             test::be32(0),
          "test.mid: Corrupt MIDI file."},
         {smf(0, 96, {unended}), "test.mid: read_midi_event"},
         {valid.substr(0, valid.size() - 2), "test.mid: read_midi_event"},

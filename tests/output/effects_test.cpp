@@ -11,7 +11,8 @@ namespace {
 using korv::MixValue;
 
 TEST(SampleConversion, ShiftsAndLimitsTheMixTo16Bits) {
-    const std::vector<MixValue> mix = {32767 * 8192, 1 << 28, -(1 << 28), 8191, 8192, -1, MixValue{1} << 40};
+    const std::vector<MixValue> mix = {32767 * 8192, 1 << 28, -(1 << 28),       8191,
+                                       8192,         -1,      MixValue{1} << 40};
     std::vector<int16_t> out(mix.size());
     korv::convert_to_16bit(mix.data(), static_cast<int32_t>(mix.size()), out.data());
     EXPECT_EQ(out, (std::vector<int16_t>{32767, 32767, -32768, 0, 1, -1, 32767}));
@@ -42,15 +43,18 @@ struct SurroundCase {
 
 TEST_F(EffectsTest, SurroundWidensStereoFramesWithLimiting) {
     const SurroundCase cases[] = {
-        {50, 1000, -1000, 2000, -2000}, {50, 700, 700, 700, 700},         {100, 30000, -30000, 32767, -32768},
-        {-50, 1000, -1000, 0, 0},       {0, 1000, -1000, 1000, -1000},
+        {50, 1000, -1000, 2000, -2000},      {50, 700, 700, 700, 700},
+        {100, 30000, -30000, 32767, -32768}, {-50, 1000, -1000, 0, 0},
+        {0, 1000, -1000, 1000, -1000},
     };
     for (const auto& c : cases) {
         korv::surround_setup(2, c.percent);
         int16_t frame[2] = {static_cast<int16_t>(c.left), static_cast<int16_t>(c.right)};
         korv::surround_apply_16(frame, 4);
-        EXPECT_EQ(frame[0], c.new_left) << "percent " << c.percent << " on " << c.left << "," << c.right;
-        EXPECT_EQ(frame[1], c.new_right) << "percent " << c.percent << " on " << c.left << "," << c.right;
+        EXPECT_EQ(frame[0], c.new_left)
+            << "percent " << c.percent << " on " << c.left << "," << c.right;
+        EXPECT_EQ(frame[1], c.new_right)
+            << "percent " << c.percent << " on " << c.left << "," << c.right;
     }
 }
 
@@ -94,7 +98,8 @@ TEST_F(EffectsTest, MonoReverbEchoesDFramesLaterAndRepeats) {
     for (const Case c : {Case{40, 400, 160}, Case{250, 1000, 1000}}) {
         korv::reverb_setup_16(1, 1000, 3, c.percent); // d = 3
         const auto out = reverb_16({1000, 0, 0, 0, 0, 0, 0});
-        EXPECT_EQ(out, (std::vector<int16_t>{1000, 0, 0, c.echo, 0, 0, c.second_echo})) << "percent " << c.percent;
+        EXPECT_EQ(out, (std::vector<int16_t>{1000, 0, 0, c.echo, 0, 0, c.second_echo}))
+            << "percent " << c.percent;
     }
     korv::reverb_setup_16(1, 1000, 1, 100);
     EXPECT_EQ(reverb_16({30000, 30000}), (std::vector<int16_t>{30000, 32767})) << "limited";
@@ -121,10 +126,11 @@ TEST_F(EffectsTest, ReverbStaysOffWithoutADelayLine) {
     struct Case {
         int32_t channels, rate, delay, percent;
     };
-    for (const Case c : {Case{0, 1000, 3, 40}, Case{1, 0, 3, 40}, Case{1, 1000, 0, 40}, Case{1, 1000, 3, 0},
-                         Case{1, 1000, -5, 40}, Case{1, 100, 5, 40}}) {
+    for (const Case c : {Case{0, 1000, 3, 40}, Case{1, 0, 3, 40}, Case{1, 1000, 0, 40},
+                         Case{1, 1000, 3, 0}, Case{1, 1000, -5, 40}, Case{1, 100, 5, 40}}) {
         korv::reverb_setup_16(c.channels, c.rate, c.delay, c.percent);
-        EXPECT_EQ(reverb_16(block), block) << c.channels << " " << c.rate << " " << c.delay << " " << c.percent;
+        EXPECT_EQ(reverb_16(block), block)
+            << c.channels << " " << c.rate << " " << c.delay << " " << c.percent;
     }
     korv::reverb_setup_16(1, 1000, 3, 40);
     korv::effects_off();

@@ -81,10 +81,13 @@ protected:
     }
 
     static void write_blocks(const std::vector<MixValue>& block, int count) {
-        for (int i = 0; i < count; ++i) ASSERT_EQ(output_driver.write(block.data(), 4096), 0);
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(output_driver.write(block.data(), 4096), 0);
     }
 
-    static uint64_t size_of(const std::filesystem::path& path) { return std::filesystem::file_size(path); }
+    static uint64_t size_of(const std::filesystem::path& path) {
+        return std::filesystem::file_size(path);
+    }
 
     static bool grows_to(const std::filesystem::path& path, uint64_t bytes) {
         return wait_until([&] { return size_of(path) == bytes; });
@@ -321,7 +324,8 @@ TEST_F(OutputDriverTest, DeviceThatKeepsItsBuffersEndsTheSongAfterTheTimeOut) {
 }
 
 TEST_F(OutputDriverTest, DeviceThatFailsToWriteEndsTheSongAtOnce) {
-    struct sigaction ignore {}, previous{};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &previous);
     const auto fifo = folder.path() / "closed.wav";
@@ -335,7 +339,8 @@ TEST_F(OutputDriverTest, DeviceThatFailsToWriteEndsTheSongAtOnce) {
     write_blocks(block, 4);
     const auto start = Clock::now();
     int result = 0;
-    for (int i = 0; i < 4 && result == 0; ++i) result = output_driver.write(block.data(), 4096);
+    for (int i = 0; i < 4 && result == 0; ++i)
+        result = output_driver.write(block.data(), 4096);
     EXPECT_EQ(result, -1);
     EXPECT_LT(Clock::now() - start, 2s);
     EXPECT_EQ(log.count(STOPPED), 1);

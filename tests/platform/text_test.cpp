@@ -14,8 +14,8 @@ TEST(Utf, RoundTripsEveryPlane) {
 }
 
 TEST(Utf, ReplacesBrokenSequences) {
-    EXPECT_EQ(utf8_to_utf16("a\xC3"), u"a\uFFFD");          // cut at the end
-    EXPECT_EQ(utf8_to_utf16("\xC0\xAF"), u"\uFFFD\uFFFD");  // overlong
+    EXPECT_EQ(utf8_to_utf16("a\xC3"), u"a\uFFFD");                   // cut at the end
+    EXPECT_EQ(utf8_to_utf16("\xC0\xAF"), u"\uFFFD\uFFFD");           // overlong
     EXPECT_EQ(utf8_to_utf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD"); // surrogate
     EXPECT_EQ(utf16_to_utf8(std::u16string(1, char16_t{0xD800})), "\xEF\xBF\xBD");
 }
@@ -27,13 +27,14 @@ TEST(LegacyText, ChoosesTheEncodingByTheRule) {
     };
     const Case cases[] = {
         {"plain ascii", u"plain ascii"},
-        {"\xC2\xA9 2003 caf\xC3\xA9", u"\u00A9 2003 caf\u00E9"},     // valid UTF-8 stays
-        {"\x83\x65\x83\x58\x83\x67", u"\u30C6\u30B9\u30C8"},         // Shift-JIS "tesuto"
-        {"(\xA9) 1997 Seth", u"(\u00A9) 1997 Seth"},                 // lone Latin-1 copyright sign
-        {"\x80 \x81 \x9F", u"\u20AC \u0081 \u0178"},                 // Windows-1252, undefined kept
-        {"\x83", u"\u0192"},                                         // lead byte without trail
+        {"\xC2\xA9 2003 caf\xC3\xA9", u"\u00A9 2003 caf\u00E9"}, // valid UTF-8 stays
+        {"\x83\x65\x83\x58\x83\x67", u"\u30C6\u30B9\u30C8"},     // Shift-JIS "tesuto"
+        {"(\xA9) 1997 Seth", u"(\u00A9) 1997 Seth"},             // lone Latin-1 copyright sign
+        {"\x80 \x81 \x9F", u"\u20AC \u0081 \u0178"},             // Windows-1252, undefined kept
+        {"\x83", u"\u0192"},                                     // lead byte without trail
     };
-    for (const Case& c : cases) EXPECT_EQ(legacy_text_to_utf16(c.bytes), c.expected) << c.bytes;
+    for (const Case& c : cases)
+        EXPECT_EQ(legacy_text_to_utf16(c.bytes), c.expected) << c.bytes;
 }
 
 TEST(CopyToBuffer, TerminatesAndNeverSplitsACharacter) {

@@ -57,7 +57,8 @@ private:
 
 // Buffers of 16-bit stereo sound filled with a recognisable ramp.
 struct SoundBlocks {
-    SoundBlocks(int count, uint32_t frames) : storage(count, std::vector<int16_t>(2 * frames)), headers(count) {
+    SoundBlocks(int count, uint32_t frames)
+        : storage(count, std::vector<int16_t>(2 * frames)), headers(count) {
         for (int b = 0; b < count; ++b) {
             for (std::size_t i = 0; i < storage[b].size(); ++i)
                 storage[b][i] = static_cast<int16_t>(b * 1000 + static_cast<int>(i % 997) - 498);
@@ -73,7 +74,8 @@ class WaveOutTest : public ::testing::Test {
 protected:
     void open(const std::string& spec, const WaveFormat& format) {
         ASSERT_TRUE(platform::wave_out_select(spec));
-        ASSERT_EQ(platform::wave_out_open(format, Completions::done, &completions, &device), WaveResult::ok);
+        ASSERT_EQ(platform::wave_out_open(format, Completions::done, &completions, &device),
+                  WaveResult::ok);
     }
 
     void queue_all(SoundBlocks& blocks) {
@@ -147,7 +149,8 @@ TEST_F(WaveOutTest, ResetHandsBackEveryQueuedBufferBeforeItReturns) {
     queue_all(blocks);
     ASSERT_EQ(platform::wave_out_reset(device), WaveResult::ok);
     EXPECT_EQ(completions.buffers().size(), 4u);
-    for (auto& header : blocks.headers) EXPECT_EQ(platform::wave_out_unprepare(device, &header), WaveResult::ok);
+    for (auto& header : blocks.headers)
+        EXPECT_EQ(platform::wave_out_unprepare(device, &header), WaveResult::ok);
     close();
 }
 
@@ -163,7 +166,8 @@ TEST_F(WaveOutTest, WavDeviceWritesTheSoundToARiffFile) {
     EXPECT_EQ(wav.data_size, 12000u);
     EXPECT_EQ(wav.riff_size, 36u + 12000u);
     std::vector<int16_t> expected;
-    for (const auto& block : blocks.storage) expected.insert(expected.end(), block.begin(), block.end());
+    for (const auto& block : blocks.storage)
+        expected.insert(expected.end(), block.begin(), block.end());
     EXPECT_EQ(wav.samples_16(), expected);
 }
 
@@ -192,9 +196,11 @@ TEST_F(WaveOutTest, RefusesWhatItCannotPlay) {
     inconsistent.block_align = 2;
     EXPECT_EQ(platform::wave_out_query(inconsistent), WaveResult::bad_format);
 
-    ASSERT_TRUE(platform::wave_out_select("wav:" + (folder.path() / "missing" / "out.wav").string()));
-    EXPECT_EQ(platform::wave_out_open(pcm_format(2, 44100, 16), Completions::done, &completions, &device),
-              WaveResult::failed);
+    ASSERT_TRUE(
+        platform::wave_out_select("wav:" + (folder.path() / "missing" / "out.wav").string()));
+    EXPECT_EQ(
+        platform::wave_out_open(pcm_format(2, 44100, 16), Completions::done, &completions, &device),
+        WaveResult::failed);
     EXPECT_EQ(device, nullptr);
 }
 

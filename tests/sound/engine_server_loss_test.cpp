@@ -73,7 +73,8 @@ TEST_F(ServerLoss, TheSongEndsAndTheNextPlaysOnceAServerIsBack) {
     const auto lost = Clock::now();
     const uint32_t end = wait_for_the_end(15s);
     const double seconds = std::chrono::duration<double>(Clock::now() - lost).count();
-    EXPECT_TRUE(end == NOTIFY_DEVICE_ERROR || end == NOTIFY_ENDED) << "no end after " << seconds << " s";
+    EXPECT_TRUE(end == NOTIFY_DEVICE_ERROR || end == NOTIFY_ENDED)
+        << "no end after " << seconds << " s";
     EXPECT_LT(seconds, 8.0);
     EXPECT_TRUE(wait_until_idle(5s));
     std::printf("the song ended %.1f s after the server went away (%s)\n", seconds,
@@ -99,9 +100,11 @@ TEST_F(ServerLoss, TheSongEndsAndTheNextPlaysOnceAServerIsBack) {
     ASSERT_TRUE(recorder.stop());
     const std::optional<test::WavFile> wav = test::read_wav(recording);
     ASSERT_TRUE(wav.has_value());
-    const test::Channel left = test::first_channel(wav->samples_16(), wav->channels, static_cast<int>(wav->rate));
+    const test::Channel left =
+        test::first_channel(wav->samples_16(), wav->channels, static_cast<int>(wav->rate));
     double heard = 0;
-    for (const test::Span& span : test::sounding_spans(left, left.rate / 20, 0.02)) heard += span.seconds(left.rate);
+    for (const test::Span& span : test::sounding_spans(left, left.rate / 20, 0.02))
+        heard += span.seconds(left.rate);
     EXPECT_GT(heard, 2.0) << "seconds of sound recorded";
 }
 

@@ -31,7 +31,8 @@ std::string sine_patch() {
     test::PatchSampleSpec sample;
     std::vector<int> frames(441);
     for (std::size_t i = 0; i < frames.size(); ++i)
-        frames[i] = static_cast<int>(std::lround(16000 * std::sin(2 * std::numbers::pi * 10 * double(i) / 441)));
+        frames[i] = static_cast<int>(
+            std::lround(16000 * std::sin(2 * std::numbers::pi * 10 * double(i) / 441)));
     sample.data = test::pcm16(frames);
     sample.loop_end = static_cast<uint32_t>(sample.data.size());
     sample.mode = korv::MODE_16BIT | korv::MODE_LOOPING;
@@ -51,7 +52,8 @@ pid_t start_korvplay(int& terminal, const std::vector<std::string>& arguments) {
     const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
     if (pid == 0) {
         std::vector<char*> argv{const_cast<char*>(KORVPLAY)};
-        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv(KORVPLAY, argv.data());
         _exit(127);
@@ -74,7 +76,8 @@ TEST(KorvplaySound, ANoteArrivesWithItsPitchAndPauseIsSilent) {
     ASSERT_TRUE(recorder.started());
     std::this_thread::sleep_for(500ms);
     int terminal = -1;
-    const pid_t korvplay = start_korvplay(terminal, {"-c", cfg, "-r", "44100", "-b", "8", "-A", "100", song});
+    const pid_t korvplay =
+        start_korvplay(terminal, {"-c", cfg, "-r", "44100", "-b", "8", "-A", "100", song});
     ASSERT_GT(korvplay, 0);
     std::this_thread::sleep_for(1500ms);
     ASSERT_EQ(write(terminal, " ", 1), 1); // pause

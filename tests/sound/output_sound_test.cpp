@@ -39,7 +39,8 @@ public:
     const std::vector<korv::MixValue>& next_block() {
         for (int frame = 0; frame < 4096; ++frame, ++position_) {
             const double phase = 2.0 * std::numbers::pi * TONE_HZ * position_ / RATE;
-            const auto sample = static_cast<korv::MixValue>(std::lround(TONE_AMPLITUDE * 32767 * std::sin(phase)));
+            const auto sample =
+                static_cast<korv::MixValue>(std::lround(TONE_AMPLITUDE * 32767 * std::sin(phase)));
             block_[2 * frame] = block_[2 * frame + 1] = sample * 8192;
         }
         return block_;
@@ -115,7 +116,8 @@ TEST_F(RealSound, ToneArrivesAtItsLevelLengthAndPitchAndPauseIsSilent) {
 
     const std::size_t margin = 5 * window;
     for (const auto& span : spans) {
-        EXPECT_NEAR(test::level(left, span.from + margin, span.to - margin), TONE_AMPLITUDE / std::numbers::sqrt2, 0.02);
+        EXPECT_NEAR(test::level(left, span.from + margin, span.to - margin),
+                    TONE_AMPLITUDE / std::numbers::sqrt2, 0.02);
         EXPECT_NEAR(test::pitch(left, span.from + margin, span.to - margin), TONE_HZ, 2.0);
     }
     EXPECT_LT(test::level(left, pause.from + 2 * margin, pause.to - 2 * margin), 0.001);
@@ -128,11 +130,13 @@ TEST_F(RealSound, SongEndsWhenTheSoundServerGoesAway) {
     ASSERT_NE(server, nullptr);
     ASSERT_EQ(output_driver.open(), 0);
     Tone tone;
-    for (int b = 0; b < 8; ++b) ASSERT_EQ(output_driver.write(tone.next_block().data(), 4096), 0);
+    for (int b = 0; b < 8; ++b)
+        ASSERT_EQ(output_driver.write(tone.next_block().data(), 4096), 0);
     ASSERT_EQ(kill(static_cast<pid_t>(std::atoll(server)), SIGKILL), 0);
     const auto start = std::chrono::steady_clock::now();
     int result = 0;
-    for (int b = 0; b < 200 && result == 0; ++b) result = output_driver.write(tone.next_block().data(), 4096);
+    for (int b = 0; b < 200 && result == 0; ++b)
+        result = output_driver.write(tone.next_block().data(), 4096);
     EXPECT_EQ(result, -1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
     output_driver.drain();

@@ -15,7 +15,8 @@ Channel first_channel(const std::vector<int16_t>& samples, int channels, int rat
 double level(const Channel& channel, std::size_t from, std::size_t to) {
     if (to <= from) return 0.0;
     double sum = 0.0;
-    for (std::size_t i = from; i < to; ++i) sum += channel.values[i] * channel.values[i];
+    for (std::size_t i = from; i < to; ++i)
+        sum += channel.values[i] * channel.values[i];
     return std::sqrt(sum / static_cast<double>(to - from));
 }
 
@@ -23,8 +24,10 @@ std::vector<Span> sounding_spans(const Channel& channel, std::size_t window, dou
     std::vector<Span> spans;
     for (std::size_t at = 0; at + window <= channel.values.size(); at += window) {
         if (level(channel, at, at + window) <= threshold) continue;
-        if (!spans.empty() && spans.back().to + window >= at) spans.back().to = at + window;
-        else spans.push_back({at, at + window});
+        if (!spans.empty() && spans.back().to + window >= at)
+            spans.back().to = at + window;
+        else
+            spans.push_back({at, at + window});
     }
     return spans;
 }

@@ -54,9 +54,10 @@ TEST_F(EnvelopeTest, PanningChoosesTheModeAndSplitsTheGain) {
     };
     // Centred: 2048383 / 512; one side: / 256; spread: (127 - p) and p
     // times 2048383 / 32768.
-    const Case cases[] = {{64, Centre, 4000, 0},    {61, Centre, 4000, 0},    {67, Centre, 4000, 0},
-                          {4, LeftOnly, 8001, 0},   {0, LeftOnly, 8001, 0},   {124, RightOnly, 8001, 0},
-                          {127, RightOnly, 8001, 0}, {60, Spread, 4188, 3750}, {5, Spread, 7626, 312}};
+    const Case cases[] = {
+        {64, Centre, 4000, 0},     {61, Centre, 4000, 0},    {67, Centre, 4000, 0},
+        {4, LeftOnly, 8001, 0},    {0, LeftOnly, 8001, 0},   {124, RightOnly, 8001, 0},
+        {127, RightOnly, 8001, 0}, {60, Spread, 4188, 3750}, {5, Spread, 7626, 312}};
     for (const Case& c : cases) {
         const VoiceState& voice = voice_at_pan(c.pan);
         EXPECT_EQ(voice.pan_mode, c.mode) << "pan " << c.pan;

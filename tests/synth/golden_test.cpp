@@ -99,7 +99,8 @@ const Golden GOLDENS[] = {
          s.trem_depth = 120;
      },
      261626, 125, 10, NEVER, 0xd676b6400cb62efe},
-    {"pre-resampled drum", [](PatchSample& s) { s.rate_hz = 0; }, 0, 70, NEVER, NEVER, 0x918c984a8a113b25},
+    {"pre-resampled drum", [](PatchSample& s) { s.rate_hz = 0; }, 0, 70, NEVER, NEVER,
+     0x918c984a8a113b25},
 };
 
 uint64_t fnv1a(uint64_t hash, MixValue value) {

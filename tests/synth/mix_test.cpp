@@ -36,7 +36,8 @@ protected:
     }
     // The mixed left and right values of a frame.
     static std::pair<MixValue, MixValue> frame(int32_t index) {
-        return {mix_buffer[static_cast<std::size_t>(2 * index)], mix_buffer[static_cast<std::size_t>(2 * index + 1)]};
+        return {mix_buffer[static_cast<std::size_t>(2 * index)],
+                mix_buffer[static_cast<std::size_t>(2 * index + 1)]};
     }
     PatchSample steady = sample_of(std::vector<int16_t>(64, 1000));
 };
@@ -58,7 +59,8 @@ TEST_F(MixTest, EachPanModeHasItsTargets) {
         voices.fill(VoiceState{});
         steady_voice(0, c.pan_mode, 3, 5);
         render_block(4);
-        for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(frame(i), c.frame) << "pan mode " << c.pan_mode;
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(frame(i), c.frame) << "pan mode " << c.pan_mode;
         EXPECT_EQ(mix_buffer[8], UNTOUCHED);
     }
 }
@@ -166,7 +168,8 @@ TEST_F(MixTest, CutVoicesFadeOutOverTheirRun) {
         std::vector<int32_t> rights;
     };
     std::vector<int32_t> by_400;
-    for (int32_t level = 7600; level >= 0; level -= 400) by_400.push_back(level);
+    for (int32_t level = 7600; level >= 0; level -= 400)
+        by_400.push_back(level);
     const std::vector<int32_t> by_1 = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
     std::vector<int32_t> by_1_held = by_1;
     by_1_held.resize(20, 0);
@@ -174,11 +177,18 @@ TEST_F(MixTest, CutVoicesFadeOutOverTheirRun) {
         {"slow fall stops below 0", Centre, 10, 0, 64, by_1, by_1},
         {"falls to 0 on the last sample", LeftOnly, 8000, 0, 64, by_400, {}},
         {"spread sides fall apart", Spread, 10, 8000, 64, by_1_held, by_400},
-        {"short run at the end of the data", RightOnly, 600, 0, 6, {}, {500, 400, 300, 200, 100, 0}},
+        {"short run at the end of the data",
+         RightOnly,
+         600,
+         0,
+         6,
+         {},
+         {500, 400, 300, 200, 100, 0}},
     };
     for (const Case& c : cases) {
         mix_buffer.fill(UNTOUCHED);
-        PatchSample sample = sample_of(std::vector<int16_t>(static_cast<std::size_t>(c.frames), 1000));
+        PatchSample sample =
+            sample_of(std::vector<int16_t>(static_cast<std::size_t>(c.frames), 1000));
         VoiceState& voice = start_voice(0, sample);
         voice.pan_mode = c.pan_mode;
         voice.level_left = c.left;
@@ -210,5 +220,6 @@ TEST_F(MixTest, ManyFullScaleVoicesDoNotWrapAround) {
     }
     render_block(BLOCK_FRAMES);
     // 48 * 32767 * 8191, beyond the 32-bit range.
-    for (MixValue value : mix_buffer) ASSERT_EQ(value, MixValue{12882935856});
+    for (MixValue value : mix_buffer)
+        ASSERT_EQ(value, MixValue{12882935856});
 }

@@ -46,7 +46,8 @@ protected:
             instrument_.samples[0].env_step[i] = 1 << 20;
         }
         (*tone_banks[0])[0].instrument = &instrument_;
-        while (control.read_command(&unused_) != CMD_NONE) {}
+        while (control.read_command(&unused_) != CMD_NONE) {
+        }
     }
     void TearDown() override {
         (*tone_banks[0])[0].instrument = nullptr;
@@ -61,21 +62,30 @@ protected:
     }
     static int sounding(int status) {
         int n = 0;
-        for (const VoiceState& v : voices) n += v.status == status;
+        for (const VoiceState& v : voices)
+            n += v.status == status;
         return n;
     }
     PatchInstrument instrument_;
     std::vector<SongEvent> events_;
     int32_t unused_ = 0;
-    std::tuple<decltype(output_driver.write), decltype(output_driver.drain), decltype(output_driver.discard)> saved_;
+    std::tuple<decltype(output_driver.write), decltype(output_driver.drain),
+               decltype(output_driver.discard)>
+        saved_;
 };
 
-SongEvent note_on(int32_t time, int note, int channel = 0) { return {time, uint8_t(channel), NoteOn, uint8_t(note), 100}; }
-SongEvent note_off(int32_t time, int note, int channel = 0) { return {time, uint8_t(channel), NoteOff, uint8_t(note), 0}; }
+SongEvent note_on(int32_t time, int note, int channel = 0) {
+    return {time, uint8_t(channel), NoteOn, uint8_t(note), 100};
+}
+SongEvent note_off(int32_t time, int note, int channel = 0) {
+    return {time, uint8_t(channel), NoteOff, uint8_t(note), 0};
+}
 SongEvent event(int32_t time, uint8_t kind, int a, int b = 0, int channel = 0) {
     return {time, uint8_t(channel), kind, uint8_t(a), uint8_t(b)};
 }
-SongEvent end_at(int32_t time) { return {time, 0, EndOfSong, 0, 0}; }
+SongEvent end_at(int32_t time) {
+    return {time, 0, EndOfSong, 0, 0};
+}
 
 // Plays a song to its end and gives the play loop's result.
 int32_t play(const std::vector<SongEvent>& events) {
@@ -85,7 +95,8 @@ int32_t play(const std::vector<SongEvent>& events) {
 } // namespace
 
 TEST_F(PlayLoopTest, ASongRendersItsLengthAndTwoSecondsOfDecay) {
-    const std::vector<SongEvent> song = {event(0, NoEvent, 0), note_on(0, 60), note_off(10000, 60), end_at(30000)};
+    const std::vector<SongEvent> song = {event(0, NoEvent, 0), note_on(0, 60), note_off(10000, 60),
+                                         end_at(30000)};
     EXPECT_EQ(play(song), PLAY_RESULT_SONG_END);
     EXPECT_EQ(output_log.frames_written, 30000 + 2 * 44100);
     EXPECT_EQ(output_log.drains, 1);
@@ -141,10 +152,10 @@ TEST_F(PlayLoopTest, VolumeCommandsKeepTheAmplificationInRange) {
 TEST_F(PlayLoopTest, JumpsReplayTheControllersAndTheLastEvent) {
     bank_create(false, 3);
     const std::vector<SongEvent> song = {
-        event(0, NoEvent, 0),       event(0, ProgramChange, 5), event(100, ChannelVolume, 50),
-        event(200, Panning, 20),    event(300, Expression, 90), event(400, PitchBend, 0, 80),
-        event(500, ToneBank, 3),    event(600, Sustain, 1),     event(700, BendRange, 7),
-        note_on(800, 60),           event(2000, ProgramChange, 9), end_at(5000)};
+        event(0, NoEvent, 0),    event(0, ProgramChange, 5),    event(100, ChannelVolume, 50),
+        event(200, Panning, 20), event(300, Expression, 90),    event(400, PitchBend, 0, 80),
+        event(500, ToneBank, 3), event(600, Sustain, 1),        event(700, BendRange, 7),
+        note_on(800, 60),        event(2000, ProgramChange, 9), end_at(5000)};
     start(song);
     seek_to(1000);
     const ChannelState& cs = channels[0];
@@ -168,13 +179,15 @@ TEST_F(PlayLoopTest, JumpsReplayTheControllersAndTheLastEvent) {
 TEST_F(PlayLoopTest, VoicesAreFoundStolenOrLost) {
     settings.voices = 4;
     std::vector<SongEvent> song = {event(0, NoEvent, 0)};
-    for (int n = 0; n < 5; ++n) song.push_back(note_on(0, 60 + n));
+    for (int n = 0; n < 5; ++n)
+        song.push_back(note_on(0, 60 + n));
     song.push_back(end_at(1));
     EXPECT_EQ(play(song), PLAY_RESULT_SONG_END);
     EXPECT_EQ(play_state.notes_lost, 1); // four keys down, the fifth finds no voice
 
     song = {event(0, NoEvent, 0)};
-    for (int n = 0; n < 4; ++n) song.push_back(note_on(0, 60 + n));
+    for (int n = 0; n < 4; ++n)
+        song.push_back(note_on(0, 60 + n));
     song.push_back(note_off(5000, 61)); // released once its envelope has risen
     song.push_back(note_on(5000, 70));  // takes the released voice
     song.push_back(end_at(5001));

@@ -28,8 +28,8 @@ TEST_F(ResampleTest, PitchFollowsTheChannelBend) {
     };
     // Up two semitones less 1/8192; down two; down six over a range of 12;
     // bends outside 0..16383 and the centre leave the pitch alone.
-    const Case cases[] = {{8192, 2, 440000}, {16383, 2, 493771}, {0, 2, 391995},
-                          {4096, 12, 311126}, {-1, 2, 440000}, {16384, 2, 440000}};
+    const Case cases[] = {{8192, 2, 440000},  {16383, 2, 493771}, {0, 2, 391995},
+                          {4096, 12, 311126}, {-1, 2, 440000},    {16384, 2, 440000}};
     const PatchSample sample = sample_of(ramp(16, 1));
     for (const Case& c : cases) {
         channels[0].bend = c.bend;
@@ -130,8 +130,8 @@ TEST_F(ResampleTest, PingPongLoopTurnsAtBothEnds) {
     VoiceState& voice = start_voice(0, sample, 660000);
     // Frame 9 lies one beyond the loop end, so the walk goes on at frame 7
     // backwards; at frame 2.5 it turns forwards at 5.5.
-    EXPECT_EQ(resample(voice, 16),
-              (Outputs{0, 150, 300, 450, 600, 750, 700, 550, 400, 550, 700, 750, 600, 450, 500, 650}));
+    EXPECT_EQ(resample(voice, 16), (Outputs{0, 150, 300, 450, 600, 750, 700, 550, 400, 550, 700,
+                                            750, 600, 450, 500, 650}));
     EXPECT_EQ(voice.pos, 8 << 12);
     EXPECT_EQ(voice.step, -6144);
 }
@@ -201,7 +201,8 @@ TEST_F(ResampleTest, HugeStepsNeverWrapThePosition) {
 
     set_loop(sample, 1000, 3000);
     VoiceState& looping = start_voice(0, sample, 12543854);
-    for (int run = 0; run < 10; ++run) EXPECT_EQ(resample(looping, 4096).size(), 4096u);
+    for (int run = 0; run < 10; ++run)
+        EXPECT_EQ(resample(looping, 4096).size(), 4096u);
     EXPECT_GE(looping.pos, 1000 << 12);
 }
 
@@ -230,7 +231,8 @@ TEST_F(ResampleTest, PreResampledDataIsHandedOutInPlace) {
 
 TEST_F(ResampleTest, LoopedRunsSplitAnywhereGiveTheSameOutput) {
     std::vector<int16_t> frames(3000);
-    for (std::size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<int16_t>((i * 7919) % 20011 - 10000);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        frames[i] = static_cast<int16_t>((i * 7919) % 20011 - 10000);
     const std::size_t pieces[] = {1, 7, 64, 500, 13, 4096, 2, 999, 31, 2048};
     constexpr std::size_t TOTAL = 5 * 4096;
     for (bool pingpong : {false, true}) {
@@ -250,18 +252,22 @@ TEST_F(ResampleTest, LoopedRunsSplitAnywhereGiveTheSameOutput) {
             VoiceState& split = start_voice(1, sample, 1234567);
             Outputs outputs;
             for (std::size_t i = 0; outputs.size() < TOTAL; ++i) {
-                const std::size_t wanted = std::min(pieces[i % std::size(pieces)], TOTAL - outputs.size());
+                const std::size_t wanted =
+                    std::min(pieces[i % std::size(pieces)], TOTAL - outputs.size());
                 const Outputs run = resample(split, static_cast<int32_t>(wanted));
                 outputs.insert(outputs.end(), run.begin(), run.end());
             }
-            EXPECT_EQ(outputs, expected) << "ping-pong " << pingpong << ", vibrato period " << vib_period;
+            EXPECT_EQ(outputs, expected)
+                << "ping-pong " << pingpong << ", vibrato period " << vib_period;
         }
     }
 }
 
 TEST_F(ResampleTest, VibratoPhasesFoldOntoThirtyTwoSlots) {
-    const std::pair<int, int> cases[] = {{0, 15}, {15, 0}, {16, 0}, {31, 15}, {32, 16}, {47, 31}, {48, 31}, {63, 16}};
-    for (auto [phase, slot] : cases) EXPECT_EQ(vibrato_fold(phase), slot) << phase;
+    const std::pair<int, int> cases[] = {{0, 15},  {15, 0},  {16, 0},  {31, 15},
+                                         {32, 16}, {47, 31}, {48, 31}, {63, 16}};
+    for (auto [phase, slot] : cases)
+        EXPECT_EQ(vibrato_fold(phase), slot) << phase;
 }
 
 TEST_F(ResampleTest, VibratoStepFollowsTheSine) {
@@ -316,10 +322,11 @@ TEST_F(ResampleTest, UnloopedVibratoRenewsTheStepEveryPeriodPlusOne) {
     sample.vib_depth = 255;
     VoiceState& voice = start_voice(0, sample, 440000);
     const int32_t s1 = 4188, s2 = 4283, s3 = 4378;
-    const int32_t positions[] = {0, s1, 2 * s1, 3 * s1, 3 * s1 + s2, 3 * s1 + 2 * s2, 3 * s1 + 3 * s2,
-                                 3 * s1 + 3 * s2 + s3};
+    const int32_t positions[] = {
+        0, s1, 2 * s1, 3 * s1, 3 * s1 + s2, 3 * s1 + 2 * s2, 3 * s1 + 3 * s2, 3 * s1 + 3 * s2 + s3};
     Outputs expected;
-    for (int32_t p : positions) expected.push_back(static_cast<int16_t>(p >> 8));
+    for (int32_t p : positions)
+        expected.push_back(static_cast<int16_t>(p >> 8));
     EXPECT_EQ(resample(voice, 8), expected);
     EXPECT_EQ(voice.vib_phase, 3);
     EXPECT_EQ(voice.vib_countdown, 1);
@@ -345,7 +352,8 @@ TEST_F(ResampleTest, LoopedVibratoRenewsTheStepEveryPeriod) {
     const int32_t s1 = 4188, s2 = 4283, s3 = 4378;
     const int32_t positions[] = {0, s1, 2 * s1, 2 * s1 + s2, 2 * s1 + 2 * s2, 2 * s1 + 2 * s2 + s3};
     Outputs expected;
-    for (int32_t p : positions) expected.push_back(static_cast<int16_t>(p >> 8));
+    for (int32_t p : positions)
+        expected.push_back(static_cast<int16_t>(p >> 8));
     EXPECT_EQ(resample(voice, 6), expected);
     // The countdown ran out with the run: the next run renews first.
     EXPECT_EQ(voice.vib_countdown, 0);

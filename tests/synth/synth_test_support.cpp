@@ -29,7 +29,8 @@ PatchSample sample_of(const std::vector<int16_t>& frames) {
 
 std::vector<int16_t> ramp(int32_t count, int32_t step) {
     std::vector<int16_t> frames(static_cast<std::size_t>(count));
-    for (int32_t i = 0; i < count; ++i) frames[static_cast<std::size_t>(i)] = static_cast<int16_t>(i * step);
+    for (int32_t i = 0; i < count; ++i)
+        frames[static_cast<std::size_t>(i)] = static_cast<int16_t>(i * step);
     return frames;
 }
 
@@ -77,6 +78,8 @@ void SynthTest::SetUp() {
     play_state = PlayState{};
 }
 
-void SynthTest::TearDown() { control_prepare(); }
+void SynthTest::TearDown() {
+    control_prepare();
+}
 
 } // namespace test

@@ -13,9 +13,31 @@ Options parsed(std::vector<std::string> arguments) {
 } // namespace
 
 TEST(KorvplayArguments, EveryOptionReachesTheRecord) {
-    const Options o = parsed({"-c", "my.cfg", "-r", "44100", "-b", "8", "-p", "48", "-A", "120", "--priority", "1",
-                              "--mono", "--8bit", "--pan", "--antialias", "--keep-instruments",
-                              "--reverb=200,30", "--surround=70", "-vv", "-v", "-o", "out/", "a.mid", "b.mid"});
+    const Options o = parsed({"-c",
+                              "my.cfg",
+                              "-r",
+                              "44100",
+                              "-b",
+                              "8",
+                              "-p",
+                              "48",
+                              "-A",
+                              "120",
+                              "--priority",
+                              "1",
+                              "--mono",
+                              "--8bit",
+                              "--pan",
+                              "--antialias",
+                              "--keep-instruments",
+                              "--reverb=200,30",
+                              "--surround=70",
+                              "-vv",
+                              "-v",
+                              "-o",
+                              "out/",
+                              "a.mid",
+                              "b.mid"});
     EXPECT_EQ(o.config_file, "my.cfg");
     EXPECT_EQ(o.rate, 44100);
     EXPECT_EQ(o.buffers, 8);
@@ -41,10 +63,10 @@ TEST(KorvplayArguments, DefaultsWhenOptionsTakeNoValue) {
 
 TEST(KorvplayArguments, MistakesAreRefusedWithAMessage) {
     const std::vector<std::string> cases[] = {
-        {},                                  // no file
-        {"-r"},                              // missing value
-        {"-r", "fast", "a.mid"},             // not a number
-        {"--reverb=200", "a.mid"},           // one value of two
+        {},                        // no file
+        {"-r"},                    // missing value
+        {"-r", "fast", "a.mid"},   // not a number
+        {"--reverb=200", "a.mid"}, // one value of two
         {"--surround70", "a.mid"},
         {"--volume", "a.mid"},               // unknown option
         {"-o", "out.wav", "a.mid", "b.mid"}, // several files need a folder

@@ -20,9 +20,11 @@ struct Outcome {
 };
 
 // Runs korvplay with `arguments` after setting `environment` (NAME=VALUE).
-Outcome run_korvplay(const std::vector<std::string>& arguments, const std::string& environment = "KORV_OUTPUT=null") {
+Outcome run_korvplay(const std::vector<std::string>& arguments,
+                     const std::string& environment = "KORV_OUTPUT=null") {
     test::TempDir capture;
-    const std::string out = (capture.path() / "out").string(), err = (capture.path() / "err").string();
+    const std::string out = (capture.path() / "out").string(),
+                      err = (capture.path() / "err").string();
     const pid_t pid = fork();
     if (pid == 0) {
         std::freopen(out.c_str(), "w", stdout);
@@ -30,14 +32,16 @@ Outcome run_korvplay(const std::vector<std::string>& arguments, const std::strin
         std::freopen("/dev/null", "r", stdin);
         putenv(const_cast<char*>(environment.c_str()));
         std::vector<char*> argv{const_cast<char*>(KORVPLAY)};
-        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv(KORVPLAY, argv.data());
         _exit(127);
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::read_file(out), test::read_file(err)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::read_file(out),
+            test::read_file(err)};
 }
 
 class KorvplayRun : public ::testing::Test {
@@ -45,14 +49,19 @@ protected:
     void SetUp() override {
         test::PatchSampleSpec sample;
         std::vector<int> frames(100);
-        for (std::size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<int>(8000 * std::sin(0.3 * double(i)));
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            frames[i] = static_cast<int>(8000 * std::sin(0.3 * double(i)));
         sample.data = test::pcm16(frames);
         sample.loop_end = static_cast<uint32_t>(sample.data.size());
         sample.mode = korv::MODE_16BIT | korv::MODE_LOOPING;
         dir.write("p.pat", test::patch_file(test::PatchSpec{.samples = {sample}}));
         cfg = dir.write("p.cfg", "bank 0\n0 p.pat\n");
         test::Track track;
-        track.meta(0, 3, "Little tune").meta(0, 2, "(c) nobody").note_on(0, 0, 60, 100).note_off(480, 0, 60).end();
+        track.meta(0, 3, "Little tune")
+            .meta(0, 2, "(c) nobody")
+            .note_on(0, 0, 60, 100)
+            .note_off(480, 0, 60)
+            .end();
         song = dir.write("tune.mid", test::smf(0, 240, {track}));
     }
     test::TempDir dir;
@@ -71,7 +80,8 @@ TEST_F(KorvplayRun, RendersToAWavFile) {
 
 TEST_F(KorvplayRun, RendersSeveralFilesIntoAFolder) {
     const std::string second = dir.write("other.mid", test::read_file(song));
-    const Outcome r = run_korvplay({"-c", cfg, "-r", "8000", "--mono", "--8bit", "-o", (dir.path() / "out/").string(), song, second});
+    const Outcome r = run_korvplay({"-c", cfg, "-r", "8000", "--mono", "--8bit", "-o",
+                                    (dir.path() / "out/").string(), song, second});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(std::filesystem::file_size(dir.path() / "out" / "tune.wav"), 44u + 3 * 8000);
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "out" / "other.wav"));
@@ -105,9 +115,18 @@ TEST_F(KorvplayRun, FailuresSayWhy) {
         std::string message;
     };
     const Case cases[] = {
-        {{"-c", cfg, "missing.mid"}, "KORV_OUTPUT=null", 1, "korvplay: missing.mid: file not found"},
-        {{"-c", cfg, junk}, "KORV_OUTPUT=null", 1, "korvplay: " + junk + ": " + junk + ": Not a MIDI file!"},
-        {{"-c", cfg, song}, "KORV_OUTPUT=nowhere", 3, "no sound device: use -o to render to a file"},
+        {{"-c", cfg, "missing.mid"},
+         "KORV_OUTPUT=null",
+         1,
+         "korvplay: missing.mid: file not found"},
+        {{"-c", cfg, junk},
+         "KORV_OUTPUT=null",
+         1,
+         "korvplay: " + junk + ": " + junk + ": Not a MIDI file!"},
+        {{"-c", cfg, song},
+         "KORV_OUTPUT=nowhere",
+         3,
+         "no sound device: use -o to render to a file"},
         {{"-c", (dir.path() / "absent.cfg").string(), song}, "KORV_OUTPUT=null", 1, "not found"},
         {{"--bogus", song}, "KORV_OUTPUT=null", 2, "unknown option --bogus"},
     };
@@ -121,15 +140,18 @@ TEST_F(KorvplayRun, FailuresSayWhy) {
 TEST_F(KorvplayRun, InfoDescribesWithoutPlaying) {
     const Outcome r = run_korvplay({"--info", song});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, song + "\n  Title: Little tune\n  Copyright: (c) nobody\n  Length: 0:01 (22050 samples at 22050 Hz)\n"
+    EXPECT_EQ(r.out, song + "\n  Title: Little tune\n  Copyright: (c) nobody\n  Length: 0:01 "
+                            "(22050 samples at 22050 Hz)\n"
                             "  Events: 4\n");
 }
 
 TEST_F(KorvplayRun, VerbosityShowsTheEngineMessagesLineByLine) {
     const Outcome quiet = run_korvplay({"-c", cfg, "-o", (dir.path() / "q.wav").string(), song});
     EXPECT_EQ(quiet.err, "");
-    const Outcome chatty = run_korvplay({"-vv", "-c", cfg, "-o", (dir.path() / "c.wav").string(), song});
-    EXPECT_NE(chatty.err.find("\nFormat: 0  Tracks: 1  Divisions: 240\n"), std::string::npos) << chatty.err;
+    const Outcome chatty =
+        run_korvplay({"-vv", "-c", cfg, "-o", (dir.path() / "c.wav").string(), song});
+    EXPECT_NE(chatty.err.find("\nFormat: 0  Tracks: 1  Divisions: 240\n"), std::string::npos)
+        << chatty.err;
     EXPECT_NE(chatty.err.find("\nTrack name: Little tune\n"), std::string::npos);
     EXPECT_NE(chatty.err.find("\n4 supported events, 22050 samples\n"), std::string::npos);
     EXPECT_EQ(chatty.err.find("Trying to open"), std::string::npos); // that is level 3

@@ -47,16 +47,22 @@ Parsed usage_error(const std::string& message) {
 
 Parsed parse_arguments(const std::vector<std::string>& arguments) {
     Options options;
-    const std::map<std::string, std::optional<int>*> numbers = {
-        {"-r", &options.rate},   {"-b", &options.buffers},  {"-p", &options.voices},
-        {"-A", &options.volume}, {"--priority", &options.priority}};
-    const std::map<std::string, bool*> flags = {
-        {"--mono", &options.mono},           {"--8bit", &options.eight_bit},
-        {"--pan", &options.pan},             {"--antialias", &options.antialias},
-        {"--keep-instruments", &options.keep_instruments}, {"--info", &options.info}};
+    const std::map<std::string, std::optional<int>*> numbers = {{"-r", &options.rate},
+                                                                {"-b", &options.buffers},
+                                                                {"-p", &options.voices},
+                                                                {"-A", &options.volume},
+                                                                {"--priority", &options.priority}};
+    const std::map<std::string, bool*> flags = {{"--mono", &options.mono},
+                                                {"--8bit", &options.eight_bit},
+                                                {"--pan", &options.pan},
+                                                {"--antialias", &options.antialias},
+                                                {"--keep-instruments", &options.keep_instruments},
+                                                {"--info", &options.info}};
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
-        const auto next = [&]() -> const std::string* { return i + 1 < arguments.size() ? &arguments[++i] : nullptr; };
+        const auto next = [&]() -> const std::string* {
+            return i + 1 < arguments.size() ? &arguments[++i] : nullptr;
+        };
         if (arg == "-h" || arg == "--help") return {std::nullopt, 0, USAGE};
         if (arg.size() > 1 && arg.find_first_not_of('v', 1) == std::string::npos && arg[0] == '-') {
             options.verbosity = std::max(options.verbosity, 0) + static_cast<int>(arg.size()) - 1;
@@ -76,7 +82,8 @@ Parsed parse_arguments(const std::vector<std::string>& arguments) {
             if (arg.size() > 8) {
                 const std::string value = arg.substr(arg[8] == '=' ? 9 : 8);
                 const auto comma = value.find(',');
-                if (arg[8] != '=' || comma == std::string::npos || !to_int(value.substr(0, comma), reverb.first) ||
+                if (arg[8] != '=' || comma == std::string::npos ||
+                    !to_int(value.substr(0, comma), reverb.first) ||
                     !to_int(value.substr(comma + 1), reverb.second))
                     return usage_error("--reverb takes =DELAY,RATE");
             }

@@ -4,7 +4,8 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    const korvplay::Parsed parsed = korvplay::parse_arguments(std::vector<std::string>(argv + 1, argv + argc));
+    const korvplay::Parsed parsed =
+        korvplay::parse_arguments(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {
         std::fputs(parsed.message.c_str(), parsed.status == 0 ? stdout : stderr);
         return parsed.status;

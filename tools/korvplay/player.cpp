@@ -27,7 +27,8 @@ public:
     // The next notification, waiting up to `milliseconds`; 0 when none came.
     std::pair<uint32_t, uintptr_t> take(int milliseconds) {
         std::unique_lock lock(mutex_);
-        if (!ready_.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return !queue_.empty(); }))
+        if (!ready_.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                             [&] { return !queue_.empty(); }))
             return {0, 0};
         const auto next = queue_.front();
         queue_.pop_front();
@@ -84,7 +85,8 @@ private:
         const std::lock_guard lock(log->mutex_);
         if ((kind == 2 || kind == 3) && level == 0) log->last_error_ = line;
         long events = 0, samples = 0;
-        if (std::sscanf(line.c_str(), "%ld supported events, %ld samples", &events, &samples) == 2) {
+        if (std::sscanf(line.c_str(), "%ld supported events, %ld samples", &events, &samples) ==
+            2) {
             log->events_ = events;
             log->samples_ = samples;
         }
@@ -144,7 +146,8 @@ void report_failure(const std::string& file, const std::string& reason) {
 // Waits for the engine to finish with the song, after a stop.
 void wait_until_idle(Session& s) {
     const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (korv_get_status() != 0 && Clock::now() < deadline) s.notifications.take(50);
+    while (korv_get_status() != 0 && Clock::now() < deadline)
+        s.notifications.take(50);
 }
 
 // Plays one song to the chosen output, watching its notifications and keys.
@@ -162,12 +165,23 @@ Outcome play_to_output(Session& s, const std::string& file, const std::u16string
     while (!ended && !device_error) {
         const auto [message, wparam] = s.notifications.take(100);
         switch (message) {
-        case NOTIFY_PLAYING: started = true; break;
-        case NOTIFY_ENDED: ended = true; break;
-        case NOTIFY_DEVICE_ERROR: device_error = true; break;
-        case NOTIFY_TOTAL_TIME: total = static_cast<int>(wparam); break;
-        case NOTIFY_CURRENT_TIME: current = static_cast<int>(wparam); break;
-        default: break;
+        case NOTIFY_PLAYING:
+            started = true;
+            break;
+        case NOTIFY_ENDED:
+            ended = true;
+            break;
+        case NOTIFY_DEVICE_ERROR:
+            device_error = true;
+            break;
+        case NOTIFY_TOTAL_TIME:
+            total = static_cast<int>(wparam);
+            break;
+        case NOTIFY_CURRENT_TIME:
+            current = static_cast<int>(wparam);
+            break;
+        default:
+            break;
         }
         if (message == 0 && korv_get_status() == 0) {
             // Idle without an end: the file could not be read (or the end is on its way).
@@ -177,12 +191,23 @@ Outcome play_to_output(Session& s, const std::string& file, const std::u16string
             break;
         }
         switch (s.terminal.read_key(0)) {
-        case Key::PauseResume: korv_pause(); break;
-        case Key::Rewind: korv_rew(10); break;
-        case Key::Forward: korv_ff(10); break;
-        case Key::Next: outcome = Outcome::Next; break;
-        case Key::Quit: outcome = Outcome::Quit; break;
-        case Key::None: break;
+        case Key::PauseResume:
+            korv_pause();
+            break;
+        case Key::Rewind:
+            korv_rew(10);
+            break;
+        case Key::Forward:
+            korv_ff(10);
+            break;
+        case Key::Next:
+            outcome = Outcome::Next;
+            break;
+        case Key::Quit:
+            outcome = Outcome::Quit;
+            break;
+        case Key::None:
+            break;
         }
         if (outcome != Outcome::Played) {
             korv_stop();
@@ -258,9 +283,11 @@ Outcome describe_file(Session& s, const std::string& file) {
         report_failure(file, reason.empty() ? "not a MIDI file" : reason);
         return Outcome::Failed;
     }
-    std::printf("%s\n  Title: %s\n  Copyright: %s\n  Length: %s (%ld samples at %d Hz)\n  Events: %ld\n",
-                file.c_str(), platform::utf16_to_utf8(title).c_str(), platform::utf16_to_utf8(copyright).c_str(),
-                clock_text(static_cast<int>(samples / s.rate)).c_str(), samples, s.rate, events);
+    std::printf(
+        "%s\n  Title: %s\n  Copyright: %s\n  Length: %s (%ld samples at %d Hz)\n  Events: %ld\n",
+        file.c_str(), platform::utf16_to_utf8(title).c_str(),
+        platform::utf16_to_utf8(copyright).c_str(),
+        clock_text(static_cast<int>(samples / s.rate)).c_str(), samples, s.rate, events);
     return Outcome::Played;
 }
 
@@ -301,8 +328,10 @@ bool configure(Session& s) {
     s.rate = config.Rate;
     if (o.info) return true;
     const std::string name = platform::utf16_to_utf8(config.ConfigFile);
-    if (rc == -1) std::fprintf(stderr, "korvplay: patch-set configuration %s not found\n", name.c_str());
-    else if (rc == -2) std::fprintf(stderr, "korvplay: errors in the patch-set configuration %s\n", name.c_str());
+    if (rc == -1)
+        std::fprintf(stderr, "korvplay: patch-set configuration %s not found\n", name.c_str());
+    else if (rc == -2)
+        std::fprintf(stderr, "korvplay: errors in the patch-set configuration %s\n", name.c_str());
     return rc == 0 || rc == -2; // what a faulty file defined before its error still plays
 }
 
@@ -310,7 +339,8 @@ bool configure(Session& s) {
 int play_all(Session& session) {
     int status = 0;
     for (const std::string& file : session.options.files) {
-        const Outcome outcome = session.options.info ? describe_file(session, file) : play_file(session, file);
+        const Outcome outcome =
+            session.options.info ? describe_file(session, file) : play_file(session, file);
         if (outcome == Outcome::Failed) status = 1;
         if (outcome == Outcome::NoDevice) return NO_DEVICE_STATUS;
         if (outcome == Outcome::Quit) break;

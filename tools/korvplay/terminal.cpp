@@ -8,7 +8,8 @@
 namespace korvplay {
 
 Terminal::Terminal() {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || tcgetattr(STDIN_FILENO, &saved_) != 0)
+        return;
     termios raw = saved_;
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     raw.c_cc[VMIN] = 0;
@@ -36,10 +37,16 @@ Key Terminal::read_key(int milliseconds) const {
         return Key::None;
     }
     switch (keys[0]) {
-    case ' ': return Key::PauseResume;
-    case 'n': case 'N': return Key::Next;
-    case 'q': case 'Q': return Key::Quit;
-    default: return Key::None;
+    case ' ':
+        return Key::PauseResume;
+    case 'n':
+    case 'N':
+        return Key::Next;
+    case 'q':
+    case 'Q':
+        return Key::Quit;
+    default:
+        return Key::None;
     }
 }
 

@@ -7,8 +7,8 @@
 #include "lha/decoder.h"
 #include "lha/extract.h"
 #include "lha/file_time.h"
-#include "lzh_archive.h"
 #include "lha/member_header.h"
+#include "lzh_archive.h"
 #include "platform/text.h"
 
 #include <algorithm>
@@ -52,13 +52,15 @@ std::u16string member_name(const LzhHeaderInfo& info) {
 // A name for the terminal: control characters (C0, DEL and C1), which an
 // archive could use to rewrite the screen, are shown as '?'.
 std::string printable(std::u16string text) {
-    std::replace_if(text.begin(), text.end(), [](char16_t c) {
-        return c < 0x20 || (c >= 0x7F && c < 0xA0);
-    }, u'?');
+    std::replace_if(
+        text.begin(), text.end(), [](char16_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); },
+        u'?');
     return platform::utf16_to_utf8(text);
 }
 
-std::string shown_name(const LzhHeaderInfo& info) { return printable(member_name(info)); }
+std::string shown_name(const LzhHeaderInfo& info) {
+    return printable(member_name(info));
+}
 
 std::string shown_method(const LzhHeaderInfo& info) {
     return printable(platform::legacy_text_to_utf16(info.method));
@@ -74,11 +76,14 @@ std::string shown_time(uint64_t file_time) {
     return text;
 }
 
-bool is_folder_entry(const LzhHeaderInfo& info) { return std::strcmp(info.method, "-lhd-") == 0; }
+bool is_folder_entry(const LzhHeaderInfo& info) {
+    return std::strcmp(info.method, "-lhd-") == 0;
+}
 
 Archive open_archive(const std::string& path) {
     Archive archive(std::fopen(path.c_str(), "rbe"));
-    if (!archive) std::fprintf(stderr, "lzh: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+    if (!archive)
+        std::fprintf(stderr, "lzh: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
     return archive;
 }
 
@@ -88,12 +93,14 @@ bool for_each_member(std::FILE* archive, const std::string& path,
                      const std::function<void(const LzhHeaderInfo&)>& visit) {
     LzhHeaderInfo info{};
     if (!FindFirstFileFromArchive(archive, &info, nullptr, 0, nullptr)) {
-        std::fprintf(stderr, "lzh: %s: not an LHA archive (no member header found)\n", path.c_str());
+        std::fprintf(stderr, "lzh: %s: not an LHA archive (no member header found)\n",
+                     path.c_str());
         return false;
     }
     do {
         visit(info);
-        const off_t next = static_cast<off_t>(info.headerOffset) + info.headerSize + info.packedSize;
+        const off_t next =
+            static_cast<off_t>(info.headerOffset) + info.headerSize + info.packedSize;
         if (fseeko(archive, next, SEEK_SET) != 0) break;
     } while (FindNextFileFromArchive(archive, &info, nullptr, 0, nullptr));
     return true;
@@ -170,7 +177,8 @@ int extract(std::FILE* archive, const Options& options) {
         }
         const lha::ExtractStatus status =
             lha::extract_to_folder(archive, info, destination, lha::FolderCreation::every_level);
-        const bool ok = status == lha::ExtractStatus::written || status == lha::ExtractStatus::folder_made;
+        const bool ok =
+            status == lha::ExtractStatus::written || status == lha::ExtractStatus::folder_made;
         failures += ok ? 0 : 1;
         std::printf("%s  %s\n", lha::status_text(status), shown_name(info).c_str());
     });
@@ -210,7 +218,8 @@ int print(std::FILE* archive, const Options& options) {
     if (fseeko(archive, data, SEEK_SET) != 0 ||
         lha::decode_member(match.method, archive, match.packedSize, match.unpackedSize, sink) !=
             lha::DecodeResult::complete) {
-        std::fprintf(stderr, "lzh: %s: cannot decode or write the member\n", shown_name(match).c_str());
+        std::fprintf(stderr, "lzh: %s: cannot decode or write the member\n",
+                     shown_name(match).c_str());
         return 1;
     }
     return 0;
@@ -222,11 +231,16 @@ int run(const Options& options) {
     const Archive archive = open_archive(options.archive);
     if (!archive) return 1;
     switch (options.command) {
-    case Command::list: return list(archive.get(), options);
-    case Command::test: return test(archive.get(), options);
-    case Command::extract: return extract(archive.get(), options);
-    case Command::print: return print(archive.get(), options);
-    case Command::help: break;
+    case Command::list:
+        return list(archive.get(), options);
+    case Command::test:
+        return test(archive.get(), options);
+    case Command::extract:
+        return extract(archive.get(), options);
+    case Command::print:
+        return print(archive.get(), options);
+    case Command::help:
+        break;
     }
     return 0;
 }

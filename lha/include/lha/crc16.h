@@ -12,7 +12,8 @@ constexpr std::array<uint16_t, 256> make_crc16_table() {
     std::array<uint16_t, 256> table{};
     for (unsigned i = 0; i < 256; ++i) {
         unsigned v = i;
-        for (int bit = 0; bit < 8; ++bit) v = (v & 1) ? (v >> 1) ^ 0xA001 : v >> 1;
+        for (int bit = 0; bit < 8; ++bit)
+            v = (v & 1) ? (v >> 1) ^ 0xA001 : v >> 1;
         table[i] = static_cast<uint16_t>(v);
     }
     return table;

@@ -24,7 +24,6 @@ DecodeResult decode_member(const char* method, std::FILE* archive, uint32_t pack
 // As decode_member into a buffer; returns the bytes delivered, at most
 // `capacity`.
 std::size_t decode_member_to_memory(const char* method, std::FILE* archive, uint32_t packed_size,
-                                    uint32_t unpacked_size, uint8_t* buffer,
-                                    std::size_t capacity);
+                                    uint32_t unpacked_size, uint8_t* buffer, std::size_t capacity);
 
 } // namespace lha

@@ -13,13 +13,13 @@ namespace lha {
 
 enum class ExtractStatus {
     written,
-    folder_made,         // a folder entry (a name ending in a separator): only the folder
-    unsafe_name,         // empty, absolute, or with a ".." part: nothing written
-    path_too_long,       // destination, separator and name make 260 characters or more
-    cannot_make_folder,  // a folder is missing, or is a link, or cannot be created
+    folder_made,        // a folder entry (a name ending in a separator): only the folder
+    unsafe_name,        // empty, absolute, or with a ".." part: nothing written
+    path_too_long,      // destination, separator and name make 260 characters or more
+    cannot_make_folder, // a folder is missing, or is a link, or cannot be created
     cannot_create_file,
-    write_failed,        // the partly written file was removed
-    no_memory,           // the decoder could not be allocated; the file was removed
+    write_failed, // the partly written file was removed
+    no_memory,    // the decoder could not be allocated; the file was removed
 };
 
 enum class FolderCreation {

@@ -31,11 +31,11 @@ enum class WaveResult {
 
 // The PCM format, described in full as the device records it.
 struct WaveFormat {
-    uint16_t channels = 0;        // 1 or 2
-    uint32_t rate = 0;            // frames per second
+    uint16_t channels = 0;         // 1 or 2
+    uint32_t rate = 0;             // frames per second
     uint32_t bytes_per_second = 0; // rate * block_align
-    uint16_t block_align = 0;     // bytes per frame: channels * bits_per_sample / 8
-    uint16_t bits_per_sample = 0; // 8 (unsigned) or 16 (signed, native order)
+    uint16_t block_align = 0;      // bytes per frame: channels * bits_per_sample / 8
+    uint16_t bits_per_sample = 0;  // 8 (unsigned) or 16 (signed, native order)
 };
 
 enum WaveBufferFlags : uint32_t {
@@ -49,8 +49,8 @@ enum WaveBufferFlags : uint32_t {
 // completion callback hands it back.
 struct WaveBuffer {
     uint8_t* data = nullptr;
-    uint32_t length = 0; // bytes to play; a whole number of frames
-    uint32_t flags = 0;  // WaveBufferFlags, kept by this layer
+    uint32_t length = 0;        // bytes to play; a whole number of frames
+    uint32_t flags = 0;         // WaveBufferFlags, kept by this layer
     WaveBuffer* next = nullptr; // the device's queue link
 };
 
@@ -73,8 +73,8 @@ QV_PLATFORM_API WaveResult wave_out_query(const WaveFormat& format);
 
 // Opens the default device of the chosen backend. It starts playing at once
 // (an empty queue plays silence). On success *device is the new device.
-QV_PLATFORM_API WaveResult wave_out_open(const WaveFormat& format, WaveDoneCallback done, void* context,
-                                         WaveOut** device);
+QV_PLATFORM_API WaveResult wave_out_open(const WaveFormat& format, WaveDoneCallback done,
+                                         void* context, WaveOut** device);
 
 QV_PLATFORM_API WaveResult wave_out_prepare(WaveOut* device, WaveBuffer* buffer);
 // still_playing while the buffer is queued.

@@ -18,7 +18,6 @@ namespace {
 constexpr char SEPARATOR = '\f';
 constexpr int SOURCED_PARTS = 3;
 
-
 // Directories are never taken off the search path, so over millions of
 // inputs "dir" lines would make every open try ever more folders. After a
 // budget of them the word is spelt differently and the parser sees a
@@ -26,9 +25,12 @@ constexpr int SOURCED_PARTS = 3;
 int dir_budget = 50;
 
 std::string spend_dir_budget(std::string text) {
-    for (std::size_t at = text.find("dir"); at != std::string::npos; at = text.find("dir", at + 3)) {
-        if (dir_budget > 0) --dir_budget;
-        else text[at + 1] = 'I';
+    for (std::size_t at = text.find("dir"); at != std::string::npos;
+         at = text.find("dir", at + 3)) {
+        if (dir_budget > 0)
+            --dir_budget;
+        else
+            text[at + 1] = 'I';
     }
     return text;
 }
@@ -54,7 +56,8 @@ void write_parts(std::string_view input) {
             std::remove((fuzzing::scratch_folder() + "/" + name).c_str());
             continue;
         }
-        const std::size_t end = part == SOURCED_PARTS ? std::string_view::npos : input.find(SEPARATOR);
+        const std::size_t end =
+            part == SOURCED_PARTS ? std::string_view::npos : input.find(SEPARATOR);
         fuzzing::write_scratch_file(name, spend_dir_budget(std::string(input.substr(0, end))));
         present = end != std::string_view::npos;
         if (present) input.remove_prefix(end + 1);

@@ -10,7 +10,8 @@ namespace {
 struct Folder {
     std::string path;
     Folder() {
-        const std::filesystem::path base = std::filesystem::temp_directory_path() / "quaverly-fuzz-XXXXXX";
+        const std::filesystem::path base =
+            std::filesystem::temp_directory_path() / "quaverly-fuzz-XXXXXX";
         std::string pattern = base.string();
         if (mkdtemp(pattern.data()) == nullptr) {
             std::perror("quaverly fuzz: cannot create a scratch folder");

@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > INT32_MAX) return 0;
     Texts memory;
     korv_get_mid_info_from_buff(data, static_cast<int32_t>(size), memory.title, memory.copyright);
-    const std::string path =
-        fuzzing::write_scratch_file("probe.mid", std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string path = fuzzing::write_scratch_file(
+        "probe.mid", std::string_view(reinterpret_cast<const char*>(data), size));
     Texts file;
     korv_get_mid_info(platform::utf8_to_utf16(path).c_str(), file.title, file.copyright);
     check(terminated(memory.title) == terminated(file.title));

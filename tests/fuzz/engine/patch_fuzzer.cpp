@@ -29,7 +29,9 @@ bool prepare() {
     return true;
 }
 
-int32_t option(unsigned bits) { return bits == 1 ? 0 : bits == 2 ? 1 : -1; }
+int32_t option(unsigned bits) {
+    return bits == 1 ? 0 : bits == 2 ? 1 : -1;
+}
 
 // Options and the anti-aliasing setting from the last byte, so that every
 // input is still a plain patch file.
@@ -54,7 +56,8 @@ void check_instrument(const PatchInstrument& instrument) {
     for (int32_t i = 0; i < instrument.sample_count; ++i) {
         const PatchSample& s = instrument.samples[i];
         check(s.length >= 0 && s.key_root > 0);
-        if (s.mode_bits & MODE_LOOPING) check(0 <= s.loop_from && s.loop_from < s.loop_to && s.loop_to <= s.length);
+        if (s.mode_bits & MODE_LOOPING)
+            check(0 <= s.loop_from && s.loop_from < s.loop_to && s.loop_to <= s.length);
     }
 }
 
@@ -89,9 +92,10 @@ void play(PatchInstrument& instrument) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool prepared = prepare();
     if (!prepared) return 0;
-    const std::string path =
-        fuzzing::write_scratch_file("fuzz.pat", std::string_view(reinterpret_cast<const char*>(data), size));
-    PatchInstrument* instrument = patch_load(path.c_str(), options_from(size > 0 ? data[size - 1] : 0));
+    const std::string path = fuzzing::write_scratch_file(
+        "fuzz.pat", std::string_view(reinterpret_cast<const char*>(data), size));
+    PatchInstrument* instrument =
+        patch_load(path.c_str(), options_from(size > 0 ? data[size - 1] : 0));
     if (instrument != nullptr) {
         check_instrument(*instrument);
         play(*instrument);

@@ -13,8 +13,8 @@
 
 #include "fuzz_folder.h"
 #include "memory_file.h"
-#include "quiet_engine.h"
 #include "patch_builder.h"
+#include "quiet_engine.h"
 
 #include <cmath>
 #include <cstdint>
@@ -28,7 +28,6 @@ namespace {
 // A low rate keeps the two seconds of decay after the song short.
 constexpr int32_t RATE = 4000;
 constexpr int32_t PLAYED_SAMPLES = RATE / 2;
-
 
 struct Instruments {
     PatchInstrument* tone = nullptr;
@@ -67,8 +66,10 @@ void give_instruments(const Instruments& instruments, bool give) {
         for (PatchBank* bank : bank_table(is_drum)) {
             if (bank == nullptr) continue;
             for (PatchSlot& slot : *bank) {
-                if (give && slot.instrument == WANTED_INSTRUMENT) slot.instrument = instrument;
-                else if (!give && slot.instrument == instrument) slot.instrument = nullptr;
+                if (give && slot.instrument == WANTED_INSTRUMENT)
+                    slot.instrument = instrument;
+                else if (!give && slot.instrument == instrument)
+                    slot.instrument = nullptr;
             }
         }
     }
@@ -86,7 +87,8 @@ std::vector<SongEvent> first_half_second(const Song& song) {
 // A command from the input's last byte: its low three bits pick it, the
 // rest is its amount in seconds (a volume in tens of percent).
 void leave_command_from(uint8_t b) {
-    constexpr int32_t COMMANDS[] = {CMD_NONE, CMD_FAST_FORWARD, CMD_REWIND, CMD_SEEK, CMD_SET_VOLUME};
+    constexpr int32_t COMMANDS[] = {CMD_NONE, CMD_FAST_FORWARD, CMD_REWIND, CMD_SEEK,
+                                    CMD_SET_VOLUME};
     const int32_t command = COMMANDS[(b & 7) % 5];
     const int32_t amount = b >> 3;
     control_state.skip_seconds = amount;

@@ -7,7 +7,8 @@
 
 namespace fuzzing {
 
-void decode_input(const uint8_t* data, std::size_t size, std::initializer_list<const char*> methods) {
+void decode_input(const uint8_t* data, std::size_t size,
+                  std::initializer_list<const char*> methods) {
     constexpr std::size_t PREFIX = 4;
     if (size < PREFIX) return;
     const char* method = methods.begin()[data[0] % methods.size()];
@@ -19,7 +20,8 @@ void decode_input(const uint8_t* data, std::size_t size, std::initializer_list<c
         lha::decode_member_to_memory(method, packed.get(), static_cast<uint32_t>(size - PREFIX),
                                      unpacked, buffer.data(), buffer.size());
     // Compressing methods deliver exactly the announced size.
-    if (lha::is_known_method(method) && method[3] != '0' && method[3] != '4' && delivered != unpacked)
+    if (lha::is_known_method(method) && method[3] != '0' && method[3] != '4' &&
+        delivered != unpacked)
         __builtin_trap();
 }
 

@@ -9,6 +9,7 @@
 
 namespace fuzzing {
 
-void decode_input(const uint8_t* data, std::size_t size, std::initializer_list<const char*> methods);
+void decode_input(const uint8_t* data, std::size_t size,
+                  std::initializer_list<const char*> methods);
 
 } // namespace fuzzing

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (decoded > sizeof buffer || info.headerSize == 0) __builtin_trap();
         // Extract finds the member the scan found; nothing can be created
         // under /proc, so nothing is written.
-        if (!Extract(archive, info.headerOffset, info.fileName, u"/proc/nonexistent")) __builtin_trap();
+        if (!Extract(archive, info.headerOffset, info.fileName, u"/proc/nonexistent"))
+            __builtin_trap();
         fseeko(archive, static_cast<off_t>(info.headerOffset) + info.headerSize + info.packedSize,
                SEEK_SET);
         found = FindNextFileFromArchive(archive, &info, buffer, sizeof buffer, &decoded);
