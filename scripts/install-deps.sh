@@ -10,7 +10,7 @@ packages=(
     libsdl2-dev
     freepats
     pulseaudio pulseaudio-utils sox dbus xdg-utils
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format clang-tidy
 )
 if [[ "${1:-}" == "--bench" ]]; then
     packages+=(lhasa p7zip-full wildmidi fluidsynth fluid-soundfont-gm time)
