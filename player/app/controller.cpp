@@ -1,10 +1,10 @@
 #include "app/controller.h"
 
-#include "app/command_states.h"
-#include "app/commands.h"
-#include "app/display_strip.h"
-#include "app/keep_awake.h"
-#include "app/playlist.h"
+#include "app/desktop/keep_awake.h"
+#include "app/display/display_strip.h"
+#include "app/input/command_states.h"
+#include "app/input/commands.h"
+#include "app/playlist/playlist.h"
 #include "settings/player_settings.h"
 
 #include "korvsynth.h"

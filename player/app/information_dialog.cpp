@@ -1,6 +1,6 @@
 #include "app/information_dialog.h"
 
-#include "app/playlist.h"
+#include "app/playlist/playlist.h"
 #include "settings/dialog_look.h"
 
 #include "korvsynth.h"

@@ -1,10 +1,10 @@
 // quaverly: plays MIDI files, and the MIDI files inside LHA archives, from a
 // playlist. Usage: quaverly [FILE]; FILE (a MIDI file or an archive) is played
 // at once instead of the default playlist.
+#include "app/desktop/single_instance.h"
 #include "app/main_window.h"
-#include "app/paths.h"
 #include "app/player_app.h"
-#include "app/single_instance.h"
+#include "app/playlist/paths.h"
 #include "settings/player_settings.h"
 #include "settings/settings_store.h"
 

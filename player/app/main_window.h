@@ -3,7 +3,7 @@
 // by id and engine notifications by number, each through one table.
 #pragma once
 
-#include "app/file_dialogs.h"
+#include "app/desktop/file_dialogs.h"
 
 #include <QMainWindow>
 #include <QTimer>

@@ -4,10 +4,10 @@
 // whose manifest describes every member).
 #include "player_run.h"
 
-#include "app/commands.h"
-#include "app/display_strip.h"
-#include "app/m3u.h"
-#include "app/playlist.h"
+#include "app/display/display_strip.h"
+#include "app/input/commands.h"
+#include "app/playlist/m3u.h"
+#include "app/playlist/playlist.h"
 #include "temp_dir.h"
 
 #include <QDir>

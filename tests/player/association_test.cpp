@@ -1,7 +1,7 @@
 // The ".mid" association: the desktop entry and mimeapps.list it writes.
 #include "player_run.h"
 
-#include "app/commands.h"
+#include "app/input/commands.h"
 #include "settings/about_box.h"
 #include "settings/file_association.h"
 

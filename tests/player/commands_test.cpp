@@ -2,11 +2,11 @@
 // commands, the repeat mode, the arrow keys and the action key.
 #include "player_run.h"
 
-#include "app/command_states.h"
-#include "app/commands.h"
-#include "app/icons.h"
-#include "app/keys.h"
-#include "app/playlist.h"
+#include "app/display/icons.h"
+#include "app/input/command_states.h"
+#include "app/input/commands.h"
+#include "app/input/keys.h"
+#include "app/playlist/playlist.h"
 #include "settings/player_settings.h"
 
 #include "korvsynth.h"

@@ -2,8 +2,8 @@
 // dark grey segment by segment, and the seek bar's rows are two greys.
 #include "player_run.h"
 
-#include "app/commands.h"
-#include "app/display_strip.h"
+#include "app/display/display_strip.h"
+#include "app/input/commands.h"
 
 #include "korvsynth.h"
 

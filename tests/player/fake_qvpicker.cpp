@@ -1,6 +1,6 @@
 // A stand-in for the optional file picker library: it answers with what the
 // test gave it and keeps the last request for the test to look at.
-#include "app/qvpicker.h"
+#include "app/desktop/qvpicker.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 // The MIDI information dialog on a file and on archive members.
 #include "player_run.h"
 
-#include "app/commands.h"
 #include "app/information_dialog.h"
-#include "app/playlist.h"
+#include "app/input/commands.h"
+#include "app/playlist/playlist.h"
 #include "smf_builder.h"
 #include "temp_dir.h"
 

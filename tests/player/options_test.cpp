@@ -1,7 +1,7 @@
 // The options dialog: filled from the engine, applied field by field.
 #include "player_run.h"
 
-#include "app/commands.h"
+#include "app/input/commands.h"
 #include "settings/options_dialog.h"
 
 #include "korvsynth.h"

@@ -2,7 +2,7 @@
 // lies on this test's library path).
 #include "player_run.h"
 
-#include "app/qvpicker.h"
+#include "app/desktop/qvpicker.h"
 
 #include <QLibrary>
 #include <QTest>

@@ -1,9 +1,9 @@
 #include "player_run.h"
 
-#include "app/command_states.h"
-#include "app/commands.h"
-#include "app/engine_window.h"
-#include "app/playlist.h"
+#include "app/input/command_states.h"
+#include "app/input/commands.h"
+#include "app/playback/engine_window.h"
+#include "app/playlist/playlist.h"
 #include "patch_builder.h"
 #include "settings/settings_keys.h"
 #include "settings/settings_store.h"

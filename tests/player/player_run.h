@@ -4,7 +4,7 @@
 // engine's notifications.
 #pragma once
 
-#include "app/file_dialogs.h"
+#include "app/desktop/file_dialogs.h"
 #include "app/main_window.h"
 #include "app/player_app.h"
 

@@ -1,11 +1,11 @@
 // The playlist: adding songs, playlist files, and editing the list.
 #include "player_run.h"
 
-#include "app/command_states.h"
-#include "app/commands.h"
-#include "app/display_strip.h"
-#include "app/m3u.h"
-#include "app/playlist.h"
+#include "app/display/display_strip.h"
+#include "app/input/command_states.h"
+#include "app/input/commands.h"
+#include "app/playlist/m3u.h"
+#include "app/playlist/playlist.h"
 
 #include <QDir>
 #include <QListWidget>

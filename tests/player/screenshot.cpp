@@ -6,7 +6,7 @@
 #include "player_run.h"
 
 #include "app/controller.h"
-#include "app/display_strip.h"
+#include "app/display/display_strip.h"
 #include "settings/options_dialog.h"
 #include "settings/settings_keys.h"
 #include "settings/settings_store.h"

@@ -2,12 +2,12 @@
 // real program objects and on the program itself.
 #include "player_run.h"
 
-#include "app/command_states.h"
-#include "app/commands.h"
-#include "app/display_strip.h"
-#include "app/engine_window.h"
-#include "app/playlist.h"
-#include "app/single_instance.h"
+#include "app/desktop/single_instance.h"
+#include "app/display/display_strip.h"
+#include "app/input/command_states.h"
+#include "app/input/commands.h"
+#include "app/playback/engine_window.h"
+#include "app/playlist/playlist.h"
 
 #include "korvsynth.h"
 

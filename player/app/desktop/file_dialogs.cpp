@@ -1,6 +1,6 @@
-#include "app/file_dialogs.h"
+#include "app/desktop/file_dialogs.h"
 
-#include "app/qvpicker.h"
+#include "app/desktop/qvpicker.h"
 #include "settings/folder_dialog.h"
 
 #include <QFileDialog>

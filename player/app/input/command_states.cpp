@@ -1,7 +1,7 @@
-#include "app/command_states.h"
+#include "app/input/command_states.h"
 
-#include "app/commands.h"
-#include "app/icons.h"
+#include "app/display/icons.h"
+#include "app/input/commands.h"
 #include "settings/player_settings.h"
 
 #include <QActionGroup>

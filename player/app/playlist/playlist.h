@@ -4,7 +4,7 @@
 // while they are current.
 #pragma once
 
-#include "app/playlist_entry.h"
+#include "app/playlist/playlist_entry.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "app/paths.h"
+#include "app/playlist/paths.h"
 
 #include <QDir>
 #include <QStandardPaths>

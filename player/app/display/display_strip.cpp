@@ -1,6 +1,6 @@
-#include "app/display_strip.h"
+#include "app/display/display_strip.h"
 
-#include "app/seven_segment.h"
+#include "app/display/seven_segment.h"
 
 #include "korvsynth.h"
 

@@ -1,4 +1,4 @@
-#include "app/seven_segment.h"
+#include "app/display/seven_segment.h"
 
 #include <QPainter>
 #include <QtMath>

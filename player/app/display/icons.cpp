@@ -1,4 +1,4 @@
-#include "app/icons.h"
+#include "app/display/icons.h"
 
 #include <QGuiApplication>
 #include <QIconEngine>

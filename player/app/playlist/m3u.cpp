@@ -1,4 +1,4 @@
-#include "app/m3u.h"
+#include "app/playlist/m3u.h"
 
 #include "platform/text.h"
 

@@ -1,7 +1,7 @@
-#include "app/menus.h"
+#include "app/input/menus.h"
 
-#include "app/command_states.h"
-#include "app/commands.h"
+#include "app/input/command_states.h"
+#include "app/input/commands.h"
 
 #include <QMainWindow>
 #include <QMenuBar>

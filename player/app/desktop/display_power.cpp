@@ -1,4 +1,4 @@
-#include "app/display_power.h"
+#include "app/desktop/display_power.h"
 
 #include <QGuiApplication>
 #include <QLibrary>

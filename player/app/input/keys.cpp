@@ -1,6 +1,6 @@
-#include "app/keys.h"
+#include "app/input/keys.h"
 
-#include "app/commands.h"
+#include "app/input/commands.h"
 
 #include <QKeyEvent>
 #include <QWidget>

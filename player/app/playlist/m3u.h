@@ -3,7 +3,7 @@
 // for each archive member.
 #pragma once
 
-#include "app/playlist_entry.h"
+#include "app/playlist/playlist_entry.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "app/keep_awake.h"
+#include "app/desktop/keep_awake.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

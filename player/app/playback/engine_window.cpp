@@ -1,4 +1,4 @@
-#include "app/engine_window.h"
+#include "app/playback/engine_window.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "app/archive_members.h"
+#include "app/playlist/archive_members.h"
 
 #include "korvsynth.h"
 #include "lzh_archive.h"
