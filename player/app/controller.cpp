@@ -20,15 +20,7 @@ const char16_t* utf16(const QString& text) {
     return reinterpret_cast<const char16_t*>(text.utf16());
 }
 
-uint32_t steppedChannel(uint32_t level, int step) {
-    return static_cast<uint32_t>(std::clamp(static_cast<int>(level) + step, 0, 0xFFFF));
-}
-
 } // namespace
-
-uint32_t SteppedVolume(uint32_t volume, int step) {
-    return steppedChannel(volume & 0xFFFF, step) | steppedChannel(volume >> 16, step) << 16;
-}
 
 Controller::Controller(Playlist& playlist, DisplayStrip& display, CommandStates& commands,
                        PlayerSettings& settings)

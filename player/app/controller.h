@@ -3,6 +3,8 @@
 // says whether a song plays; the playlist says which entry is current.
 #pragma once
 
+#include "app/playback/output_volume.h"
+
 #include <cstdint>
 
 class CommandStates;
@@ -46,7 +48,3 @@ private:
     CommandStates& commands_;
     PlayerSettings& settings_;
 };
-
-// A wave output volume (left channel in the low 16 bits, right in the high)
-// with each channel moved by `step` and kept within 0..65535.
-uint32_t SteppedVolume(uint32_t volume, int step);
