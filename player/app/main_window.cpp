@@ -3,6 +3,7 @@
 #include "app/controller.h"
 #include "app/desktop/display_power.h"
 #include "app/desktop/file_dialogs.h"
+#include "app/desktop/window_state.h"
 #include "app/display/display_strip.h"
 #include "app/display/icons.h"
 #include "app/information_dialog.h"
@@ -35,7 +36,7 @@ MainWindow::MainWindow(PlayerApp& app, const QString& commandLinePath,
       dialogs_(dialogs ? std::move(dialogs) : std::make_unique<DesktopFileDialogs>(this)) {
     setWindowTitle(QStringLiteral("Quaverly for MIDI"));
     setWindowIcon(icon(Picture::Program));
-    resize(DEFAULT_SIZE);
+    RestoreWindowState(*this, DEFAULT_SIZE, app_.settings);
     korv_set_parent_wnd(engine_window::attach(this));
     buildCommandTable();
     buildNotificationTable();
@@ -232,5 +233,6 @@ void MainWindow::shutDown() {
     if (closed_) return;
     closed_ = true;
     keepAwakeTimer_.stop();
+    KeepWindowState(*this, app_.settings);
     playlist_->Close();
 }
