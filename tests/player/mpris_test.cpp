@@ -3,6 +3,7 @@
 // and a player without a bus.
 #include "app/desktop/mpris.h"
 #include "dbus_session.h"
+#include "fake_media_player.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -20,39 +21,6 @@ const QString PATH = QString::fromLatin1(Mpris::PATH);
 const QString ROOT = QStringLiteral("org.mpris.MediaPlayer2");
 const QString PLAYER = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString PROPERTIES = QStringLiteral("org.freedesktop.DBus.Properties");
-
-// Records what the controls asked for; its state is what the test sets.
-class FakePlayer : public MediaPlayer {
-public:
-    Status status_ = Status::Stopped;
-    Loop loop_ = Loop::None;
-    bool shuffle_ = false;
-    std::optional<MediaTrack> track_;
-    int64_t position_ = 0;
-    double volume_ = 0.5;
-    QStringList calls;
-
-    Status status() const override { return status_; }
-    Loop loop() const override { return loop_; }
-    void setLoop(Loop loop) override { loop_ = loop; }
-    bool shuffle() const override { return shuffle_; }
-    void setShuffle(bool on) override { shuffle_ = on; }
-    std::optional<MediaTrack> track() const override { return track_; }
-    int64_t positionUs() const override { return position_; }
-    double volume() const override { return volume_; }
-    void setVolume(double volume) override { volume_ = volume; }
-    bool hasEntries() const override { return track_.has_value(); }
-    void play() override { calls << QStringLiteral("play"); }
-    void pause() override { calls << QStringLiteral("pause"); }
-    void playPause() override { calls << QStringLiteral("playPause"); }
-    void stop() override { calls << QStringLiteral("stop"); }
-    void next() override { calls << QStringLiteral("next"); }
-    void previous() override { calls << QStringLiteral("previous"); }
-    void seekTo(int64_t us) override { calls << QStringLiteral("seekTo ") + QString::number(us); }
-    void openFile(const QString& path) override { calls << QStringLiteral("open ") + path; }
-    void raise() override { calls << QStringLiteral("raise"); }
-    void quit() override { calls << QStringLiteral("quit"); }
-};
 
 // Receives PropertiesChanged and Seeked on the client's connection.
 class Listener : public QObject {

@@ -1,0 +1,110 @@
+// The player's desktop parts under load: media-control calls answered over a
+// private session bus, and the list filter narrowing a 5,000-entry list per
+// keystroke (painted offscreen).
+//   desktop_bench [--benchmark_filter=...]
+#include "app/desktop/mpris.h"
+#include "app/input/filter_field.h"
+#include "dbus_session.h"
+#include "fake_media_player.h"
+
+#include <QApplication>
+#include <QDBusMessage>
+#include <QListWidget>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// The media controls served on a thread of their own, so the benchmark's
+// blocking calls are answered while it waits.
+struct ServedControls {
+    FakePlayer player;
+    QThread thread;
+    Mpris* mpris = nullptr;
+
+    ServedControls() {
+        thread.start();
+        QMetaObject::invokeMethod(
+            QAbstractEventDispatcher::instance(&thread), [this] { mpris = new Mpris(player); },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ServedControls() {
+        QMetaObject::invokeMethod(
+            QAbstractEventDispatcher::instance(&thread), [this] { delete mpris; },
+            Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+    }
+};
+
+DBusSession* bus = nullptr;
+ServedControls* controls = nullptr;
+
+void callAnswered(benchmark::State& state, const QDBusMessage& message) {
+    QDBusConnection client = bus->client();
+    for (auto _ : state) {
+        const QDBusMessage reply = client.call(message);
+        if (reply.type() != QDBusMessage::ReplyMessage) state.SkipWithError("no answer");
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_MprisPlayPause(benchmark::State& state) {
+    callAnswered(state, QDBusMessage::createMethodCall(
+                            QString::fromLatin1(Mpris::SERVICE), QString::fromLatin1(Mpris::PATH),
+                            QStringLiteral("org.mpris.MediaPlayer2.Player"),
+                            QStringLiteral("PlayPause")));
+}
+
+void BM_MprisGetMetadata(benchmark::State& state) {
+    controls->player.track_ = MediaTrack{1, QStringLiteral("Song"), QStringLiteral("/a.mid"), 1};
+    auto message = QDBusMessage::createMethodCall(
+        QString::fromLatin1(Mpris::SERVICE), QString::fromLatin1(Mpris::PATH),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
+    message << QStringLiteral("org.mpris.MediaPlayer2.Player");
+    callAnswered(state, message);
+}
+
+// One keystroke on a shown list of state.range(0) lines: the filter applied
+// and the list laid out and painted again.
+void BM_FilterKeystroke(benchmark::State& state) {
+    QListWidget list;
+    for (int line = 0; line < state.range(0); ++line)
+        list.addItem(QStringLiteral("Song number %1 of the evening").arg(line));
+    list.resize(380, 400);
+    list.show();
+    FilterField field(list, [](int line) { return QStringLiteral("song%1.mid").arg(line); },
+                      nullptr);
+    const QString typed[] = {QStringLiteral("7"), QStringLiteral("77"), QStringLiteral("777"),
+                             QString()};
+    size_t next = 0;
+    for (auto _ : state) {
+        field.setText(typed[next++ % std::size(typed)]);
+        list.repaint();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_MprisPlayPause)->UseRealTime();
+BENCHMARK(BM_MprisGetMetadata)->UseRealTime();
+BENCHMARK(BM_FilterKeystroke)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    DBusSession session;
+    if (!session.start()) {
+        std::fprintf(stderr, "desktop_bench: dbus-daemon did not start\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    bus = &session;
+    ServedControls served;
+    controls = &served;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
