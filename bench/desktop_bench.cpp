@@ -21,18 +21,18 @@ namespace {
 struct ServedControls {
     FakePlayer player;
     QThread thread;
+    QObject worker; // lives on the thread
     Mpris* mpris = nullptr;
 
     ServedControls() {
+        worker.moveToThread(&thread);
         thread.start();
         QMetaObject::invokeMethod(
-            QAbstractEventDispatcher::instance(&thread), [this] { mpris = new Mpris(player); },
-            Qt::BlockingQueuedConnection);
+            &worker, [this] { mpris = new Mpris(player); }, Qt::BlockingQueuedConnection);
     }
     ~ServedControls() {
         QMetaObject::invokeMethod(
-            QAbstractEventDispatcher::instance(&thread), [this] { delete mpris; },
-            Qt::BlockingQueuedConnection);
+            &worker, [this] { delete mpris; }, Qt::BlockingQueuedConnection);
         thread.quit();
         thread.wait();
     }
@@ -51,10 +51,10 @@ void callAnswered(benchmark::State& state, const QDBusMessage& message) {
 }
 
 void BM_MprisPlayPause(benchmark::State& state) {
-    callAnswered(state, QDBusMessage::createMethodCall(
-                            QString::fromLatin1(Mpris::SERVICE), QString::fromLatin1(Mpris::PATH),
-                            QStringLiteral("org.mpris.MediaPlayer2.Player"),
-                            QStringLiteral("PlayPause")));
+    callAnswered(state,
+                 QDBusMessage::createMethodCall(
+                     QString::fromLatin1(Mpris::SERVICE), QString::fromLatin1(Mpris::PATH),
+                     QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("PlayPause")));
 }
 
 void BM_MprisGetMetadata(benchmark::State& state) {
@@ -74,8 +74,8 @@ void BM_FilterKeystroke(benchmark::State& state) {
         list.addItem(QStringLiteral("Song number %1 of the evening").arg(line));
     list.resize(380, 400);
     list.show();
-    FilterField field(list, [](int line) { return QStringLiteral("song%1.mid").arg(line); },
-                      nullptr);
+    FilterField field(
+        list, [](int line) { return QStringLiteral("song%1.mid").arg(line); }, nullptr);
     const QString typed[] = {QStringLiteral("7"), QStringLiteral("77"), QStringLiteral("777"),
                              QString()};
     size_t next = 0;
@@ -94,12 +94,12 @@ BENCHMARK(BM_FilterKeystroke)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    DBusSession session;
+    QApplication app(argc, argv);
+    DBusSession session; // before anything connects to a bus
     if (!session.start()) {
         std::fprintf(stderr, "desktop_bench: dbus-daemon did not start\n");
         return 1;
     }
-    QApplication app(argc, argv);
     bus = &session;
     ServedControls served;
     controls = &served;

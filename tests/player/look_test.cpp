@@ -8,23 +8,11 @@
 #include "app/desktop/window_state.h"
 #include "app/display/icons.h"
 
-#include <QPalette>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTest>
 
 namespace {
-
-QPalette darkPalette() {
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(40, 40, 44));
-    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    dark.setColor(QPalette::Base, QColor(28, 28, 30));
-    dark.setColor(QPalette::Text, QColor(230, 230, 230));
-    dark.setColor(QPalette::Button, QColor(50, 50, 54));
-    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-    return dark;
-}
 
 // The colour in the middle of the play triangle, drawn at 32 pixels.
 QColor playColour() {
