@@ -2,6 +2,7 @@
 
 #include "app/playlist/playlist.h"
 #include "settings/dialog_look.h"
+#include "settings/utf16.h"
 
 #include "korvsynth.h"
 #include "platform/text.h"
@@ -36,7 +37,7 @@ QPlainTextEdit* field(const QString& text, QWidget* parent) {
 InformationDialog::InformationDialog(const QString& file, QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("MIDI information"));
     char16_t title[PROBE_UNITS]{}, copyright[PROBE_UNITS]{};
-    korv_get_mid_info(reinterpret_cast<const char16_t*>(file.utf16()), title, copyright);
+    korv_get_mid_info(utf16(file), title, copyright);
     path_ = field(file, this);
     title_ = field(probed(title), this);
     copyright_ = field(probed(copyright), this);

@@ -11,14 +11,12 @@
 #include "app/input/commands.h"
 #include "app/input/keys.h"
 #include "app/input/menus.h"
-#include "app/playback/engine_window.h"
+#include "app/playback/engine_transport.h"
 #include "app/player_app.h"
 #include "app/playlist/paths.h"
 #include "app/playlist/playlist.h"
 #include "settings/about_box.h"
 #include "settings/options_dialog.h"
-
-#include "korvsynth.h"
 
 #include <QCloseEvent>
 #include <QListWidget>
@@ -37,10 +35,11 @@ MainWindow::MainWindow(PlayerApp& app, const QString& commandLinePath,
     setWindowTitle(QStringLiteral("Quaverly for MIDI"));
     setWindowIcon(icon(Picture::Program));
     RestoreWindowState(*this, DEFAULT_SIZE, app_.settings);
-    korv_set_parent_wnd(engine_window::attach(this));
+    transport_ = std::make_unique<EngineTransport>();
     buildCommandTable();
-    buildNotificationTable();
     buildWidgets();
+    connectTransport();
+    connectPlaylist();
     connectList();
     startPlaylist(commandLinePath);
     accelerators_ = std::make_unique<Accelerators>(this, [this](int id) { command(id); });
@@ -55,7 +54,6 @@ MainWindow::MainWindow(PlayerApp& app, const QString& commandLinePath,
 }
 
 MainWindow::~MainWindow() {
-    engine_window::detach();
     // The list outlives the members its signals reach; silence it first.
     list_->model()->disconnect(this);
     list_->selectionModel()->disconnect(this);
@@ -69,7 +67,7 @@ void MainWindow::buildWidgets() {
     auto* layout = new QVBoxLayout(centre);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    display_ = new DisplayStrip([this] { return playlist_ ? playlist_->current : -1; }, centre);
+    display_ = new DisplayStrip(centre);
     list_ = new QListWidget(centre);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setUniformItemSizes(true);
@@ -77,9 +75,8 @@ void MainWindow::buildWidgets() {
     layout->addWidget(list_);
     setCentralWidget(centre);
 
-    playlist_ = std::make_unique<Playlist>(list_, *display_, *commands_, app_.settings, *dialogs_,
-                                           paths::privateFolder());
-    controller_ = std::make_unique<Controller>(*playlist_, *display_, *commands_, app_.settings);
+    playlist_ = std::make_unique<Playlist>(list_, app_.settings, *dialogs_, paths::privateFolder());
+    controller_ = std::make_unique<Controller>(*playlist_, *transport_, app_.settings);
 }
 
 void MainWindow::buildCommandTable() {
@@ -99,8 +96,8 @@ void MainWindow::buildCommandTable() {
         {ID_EXIT, [this] { close(); }},
         {ID_OPEN_FILES, list(&Playlist::OpenFiles)},
         {ID_OPEN_PLAYLIST, list(&Playlist::OpenPlaylist)},
-        {ID_FILE_DELETE, list(&Playlist::DeleteSelected)},
-        {ID_CLEAR_ALL, list(&Playlist::ClearAll)},
+        {ID_FILE_DELETE, on(&Controller::DeleteSelected)},
+        {ID_CLEAR_ALL, on(&Controller::ClearAll)},
         {ID_FILE_UP, list(&Playlist::MoveUp)},
         {ID_FILE_DOWN, list(&Playlist::MoveDown)},
         {ID_PLAY_PAUSE, on(&Controller::PlayPause)},
@@ -122,33 +119,62 @@ void MainWindow::buildCommandTable() {
     };
 }
 
-void MainWindow::buildNotificationTable() {
-    notificationTable_ = {
-        {NOTIFY_PLAYING,
-         [this](uint32_t) {
-             commands_->ShowPlaying();
-             display_->SetStatus(QString());
-         }},
-        {NOTIFY_PAUSED, [this](uint32_t) { commands_->ShowPaused(); }},
-        {NOTIFY_ENDED,
-         [this](uint32_t) {
-             commands_->ShowStopped(playlist_->count());
-             controller_->OnTrackEnd(false);
-         }},
-        {NOTIFY_TOTAL_TIME, [this](uint32_t seconds) { display_->SetTotal(seconds); }},
-        {NOTIFY_CURRENT_TIME, [this](uint32_t seconds) { display_->SetPosition(seconds); }},
-        {NOTIFY_DEVICE_ERROR,
-         [this](uint32_t) {
-             commands_->ShowStopped(playlist_->count());
-             controller_->OnTrackEnd(true);
-         }},
-        {NOTIFY_FILE_LOADING,
-         [this](uint32_t) {
-             display_->SetStatus(QString::fromUtf16(u"MIDI file is loading·..."));
-         }},
-        {NOTIFY_INSTRUMENTS_LOADING,
-         [this](uint32_t) { display_->SetStatus(QStringLiteral("Instruments is loading...")); }},
-    };
+Transport& MainWindow::transport() const {
+    return *transport_;
+}
+
+void MainWindow::connectTransport() {
+    const Transport* transport = transport_.get();
+    connect(transport, &Transport::fileLoading, this,
+            [this] { display_->SetStatus(QStringLiteral("Loading MIDI file...")); });
+    connect(transport, &Transport::instrumentsLoading, this,
+            [this] { display_->SetStatus(QStringLiteral("Loading instruments...")); });
+    connect(transport, &Transport::playing, this, [this] {
+        commands_->ShowPlaying();
+        display_->SetStatus(QString());
+        display_->SetStopped(false);
+    });
+    connect(transport, &Transport::paused, this, [this] {
+        commands_->ShowPaused();
+        display_->SetStopped(false);
+    });
+    // The controller follows an end or a failure on its own, before this.
+    connect(transport, &Transport::ended, this, [this] {
+        display_->SetStopped(true);
+        commands_->ShowStopped(playlist_->count());
+    });
+    connect(transport, &Transport::failed, this, [this](const QString& reason) {
+        display_->SetStopped(true);
+        display_->SetStatus(QStringLiteral("Cannot play: ") + reason);
+        commands_->ShowStopped(playlist_->count());
+    });
+    connect(transport, &Transport::positionChanged, display_, &DisplayStrip::SetPosition);
+    connect(transport, &Transport::totalTimeChanged, display_, &DisplayStrip::SetTotal);
+    connect(controller_.get(), &Controller::repeatChanged, this,
+            [this](int32_t repeat) { commands_->ShowRepeat(repeat); });
+}
+
+void MainWindow::connectPlaylist() {
+    const Playlist* playlist = playlist_.get();
+    connect(playlist, &Playlist::currentChanged, display_,
+            [this](int32_t index) { display_->SetEntryNumber(static_cast<uint32_t>(index + 1)); });
+    connect(playlist, &Playlist::entryMadeCurrent, this, [this](const QString& title, int count) {
+        showEntry(title);
+        commands_->ShowStopped(count);
+    });
+    connect(playlist, &Playlist::nothingToPlay, this, [this] {
+        showEntry(QString());
+        commands_->ShowNothingToPlay();
+    });
+    connect(playlist, &Playlist::extracting, this, [this](bool busy) {
+        display_->SetStatus(busy ? QStringLiteral("Extracting...") : QString());
+    });
+}
+
+void MainWindow::showEntry(const QString& title) {
+    display_->SetTitle(title);
+    display_->SetPosition(0);
+    display_->SetTotal(0);
 }
 
 void MainWindow::connectList() {
@@ -191,7 +217,7 @@ void MainWindow::showInformation() {
 }
 
 void MainWindow::showOptions() {
-    OpenOptions(this, [this] { controller_->StopPlayback(); });
+    OpenOptions(this, [this] { controller_->StopAndWait(); });
 }
 
 void MainWindow::showAbout() {
@@ -203,24 +229,10 @@ void MainWindow::command(int id) {
     if (found != commandTable_.end()) found->second();
 }
 
-void MainWindow::notification(uint32_t message, uintptr_t wparam) {
-    const auto found = notificationTable_.find(message);
-    if (found != notificationTable_.end()) found->second(static_cast<uint32_t>(wparam));
-}
-
 void MainWindow::bringToFront() {
     if (isMinimized()) showNormal();
     raise();
     activateWindow();
-}
-
-bool MainWindow::event(QEvent* event) {
-    if (event->type() == NotificationEvent::TYPE) {
-        const auto* posted = static_cast<NotificationEvent*>(event);
-        notification(posted->message, posted->wparam);
-        return true;
-    }
-    return QMainWindow::event(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -1,6 +1,7 @@
 // The main window "Quaverly for MIDI": the display strip, the playlist, the
 // menu bar with the list buttons and the transport toolbar. Commands arrive
-// by id and engine notifications by number, each through one table.
+// by id through one table; the transport's and the playlist's signals are
+// shown on the strip and the toolbar.
 #pragma once
 
 #include "app/desktop/file_dialogs.h"
@@ -17,9 +18,11 @@ class Accelerators;
 class CommandStates;
 class Controller;
 class DisplayStrip;
+class EngineTransport;
 class Playlist;
 class PlayerApp;
 class QListWidget;
+class Transport;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -33,25 +36,26 @@ public:
 
     // The command table; ids it does not list do nothing.
     void command(int id);
-    // The engine notifications NOTIFY_* with their wparam.
-    void notification(uint32_t message, uintptr_t wparam);
     void bringToFront();
 
     Playlist& playlist() const { return *playlist_; }
     Controller& controller() const { return *controller_; }
+    Transport& transport() const;
     DisplayStrip& display() const { return *display_; }
     CommandStates& commands() const { return *commands_; }
     QListWidget& list() const { return *list_; }
 
 protected:
-    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildWidgets();
     void buildCommandTable();
-    void buildNotificationTable();
+    void connectTransport();
+    void connectPlaylist();
     void connectList();
+    // The title of the current entry, or none, at its start.
+    void showEntry(const QString& title);
     void startPlaylist(const QString& commandLinePath);
     void updateListCommands();
     void toggleKeyCtrl();
@@ -68,11 +72,11 @@ private:
     QListWidget* list_ = nullptr;
     std::unique_ptr<CommandStates> commands_;
     std::unique_ptr<FileDialogs> dialogs_;
+    std::unique_ptr<EngineTransport> transport_;
     std::unique_ptr<Playlist> playlist_;
     std::unique_ptr<Controller> controller_;
     std::unique_ptr<Accelerators> accelerators_;
     QTimer keepAwakeTimer_;
     std::map<int, std::function<void()>> commandTable_;
-    std::map<uint32_t, std::function<void(uint32_t)>> notificationTable_;
     bool closed_ = false;
 };

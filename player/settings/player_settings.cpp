@@ -2,6 +2,7 @@
 
 #include "settings/settings_keys.h"
 #include "settings/settings_store.h"
+#include "settings/utf16.h"
 
 #include "korvsynth.h"
 #include "platform/text.h"
@@ -54,9 +55,9 @@ void readConfigFile(const SettingsStore& store, EngineConfig& config) {
     const auto text = store.text(MidiSettings::kConfigFile, CONFIG_FILE_UNITS);
     if (!text) return;
     std::fill(std::begin(config.ConfigFile), std::end(config.ConfigFile), u'\0');
-    platform::copy_to_buffer(std::u16string_view(reinterpret_cast<const char16_t*>(text->utf16()),
-                                                 static_cast<std::size_t>(text->size())),
-                             config.ConfigFile, std::size(config.ConfigFile));
+    platform::copy_to_buffer(
+        std::u16string_view(utf16(*text), static_cast<std::size_t>(text->size())),
+        config.ConfigFile, std::size(config.ConfigFile));
 }
 
 QString configFileText(const EngineConfig& config) {

@@ -88,7 +88,7 @@ private slots:
         run.start();
         run.open({run.song(QStringLiteral("a.mid"), "A")});
         showAt(run, 380);
-        run.window->notification(NOTIFY_TOTAL_TIME, 185);
+        run.notify(NOTIFY_TOTAL_TIME, 185);
         const QImage image = shot(run);
         QCOMPARE(at(image, segment(15, B)), LIT); // entry 01
         QCOMPARE(at(image, segment(15, A)), UNLIT);
@@ -108,8 +108,8 @@ private slots:
         run.start();
         run.open({run.song(QStringLiteral("a.mid"))});
         showAt(run, 360);
-        run.window->notification(NOTIFY_TOTAL_TIME, 60);
-        run.window->notification(NOTIFY_CURRENT_TIME, 30);
+        run.notify(NOTIFY_TOTAL_TIME, 60);
+        run.notify(NOTIFY_CURRENT_TIME, 30);
         QImage image = shot(run);
         QCOMPARE(at(image, QPoint(175, 38)), BAR_DARK);
         QCOMPARE(at(image, QPoint(175, 39)), BAR_LIGHT);
@@ -120,7 +120,7 @@ private slots:
         QCOMPARE(at(image, segment(40, B)), LIT); // 01:00, the length, while stopped
         QCOMPARE(at(image, segment(40, A)), UNLIT);
 
-        run.window->notification(NOTIFY_CURRENT_TIME, 10); // back: the bar shrinks to 60
+        run.notify(NOTIFY_CURRENT_TIME, 10); // back: the bar shrinks to 60
         image = shot(run);
         QCOMPARE(at(image, QPoint(55, 39)), BAR_LIGHT);
         QCOMPARE(at(image, QPoint(65, 39)), BLACK);
@@ -136,7 +136,7 @@ private slots:
         QVERIFY(PlayerRun::waitUntil([&] { return run.playing(); }));
         run.window->command(ID_PLAY_PAUSE);
         QVERIFY(PlayerRun::waitUntil([&] { return run.paused(); }));
-        run.window->notification(NOTIFY_CURRENT_TIME, 75);
+        run.notify(NOTIFY_CURRENT_TIME, 75);
         const QImage image = shot(run);
         QCOMPARE(at(image, segment(40, B)), LIT); // 01:15
         QCOMPARE(at(image, segment(40, A)), UNLIT);
@@ -155,7 +155,7 @@ private slots:
         showAt(run, 380);
         run.window->command(ID_PREVIOUS); // before the first: the last
         QCOMPARE(run.current(), 122);
-        run.window->notification(NOTIFY_TOTAL_TIME, 100 * 60 + 7);
+        run.notify(NOTIFY_TOTAL_TIME, 100 * 60 + 7);
         const QImage image = shot(run);
         QCOMPARE(at(image, segment(3, B)), LIT); // 1
         QCOMPARE(at(image, segment(3, A)), UNLIT);
@@ -173,10 +173,10 @@ private slots:
         PlayerRun run;
         run.start();
         showAt(run, 380);
-        run.window->notification(NOTIFY_INSTRUMENTS_LOADING, 0);
-        QCOMPARE(run.window->display().statusText(), QStringLiteral("Instruments is loading..."));
+        run.notify(NOTIFY_INSTRUMENTS_LOADING, 0);
+        QCOMPARE(run.window->display().statusText(), QStringLiteral("Loading instruments..."));
         QVERIFY(textHasColour(shot(run), QRect(80, 12, 155, 10), QColor(132, 203, 255)));
-        run.window->notification(NOTIFY_PLAYING, 0);
+        run.notify(NOTIFY_PLAYING, 0);
         QVERIFY(run.window->display().statusText().isEmpty());
     }
 };

@@ -79,6 +79,8 @@ public:
     // Runs `action`, then waits until the window has handled `message` once
     // more than before.
     bool handles(uint32_t message, const std::function<void()>& action);
+    // Hands the transport an engine notification as the engine posts it.
+    void notify(uint32_t message, uintptr_t wparam);
     // The song sounds and its start was shown ("Pause" offered).
     bool playing() const;
     // The engine was paused and it was shown ("Unpause" offered).

@@ -7,6 +7,7 @@
 #include "app/input/command_states.h"
 #include "app/input/commands.h"
 #include "app/playback/engine_window.h"
+#include "app/playback/transport.h"
 #include "app/playlist/playlist.h"
 
 #include "korvsynth.h"
@@ -51,7 +52,7 @@ private slots:
         run.open({run.song(QStringLiteral("a.mid"))});
         run.window->command(ID_NOTHING);
         run.window->command(12345);
-        run.window->notification(2047, 9);
+        run.notify(2047, 9);
         QCOMPARE(run.current(), 0);
         QCOMPARE(korv_get_status(), 0);
         run.window->command(ID_PLAY_PAUSE_KEY); // Play/Pause without a control of its own
@@ -62,12 +63,11 @@ private slots:
         PlayerRun run;
         run.start();
         KorvWindow* window =
-            engine_window::attach(run.window.get()); // the one the engine was given
+            engine_window::attach(&run.window->transport()); // the one the engine was given
         window->post(window, NOTIFY_FILE_LOADING, 0, 0);
         window->post(window, NOTIFY_TOTAL_TIME, 42, 0);
         QVERIFY(PlayerRun::waitUntil([&] { return run.window->display().totalTime() == 42; }));
-        QCOMPARE(run.window->display().statusText(),
-                 QString::fromUtf16(u"MIDI file is loading·..."));
+        QCOMPARE(run.window->display().statusText(), QStringLiteral("Loading MIDI file..."));
     }
 
     // The song goes on sounding after the window closed, until the

@@ -2,8 +2,6 @@
 
 #include "app/display/seven_segment.h"
 
-#include "korvsynth.h"
-
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -33,8 +31,7 @@ constexpr QColor BAR_LIGHT{192, 192, 192};
 
 } // namespace
 
-DisplayStrip::DisplayStrip(std::function<int32_t()> currentIndex, QWidget* parent)
-    : QWidget(parent), currentIndex_(std::move(currentIndex)) {
+DisplayStrip::DisplayStrip(QWidget* parent) : QWidget(parent) {
     setFixedHeight(HEIGHT);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -46,6 +43,18 @@ DisplayStrip::DisplayStrip(std::function<int32_t()> currentIndex, QWidget* paren
 
 // Each change is painted at once: the status line, for one, must show while
 // an extraction holds the user-interface thread.
+void DisplayStrip::SetEntryNumber(uint32_t number) {
+    if (number == entryNumber_) return;
+    entryNumber_ = number;
+    update();
+}
+
+void DisplayStrip::SetStopped(bool stopped) {
+    if (stopped == stopped_) return;
+    stopped_ = stopped;
+    update(timeRect());
+}
+
 void DisplayStrip::SetTitle(const QString& text) {
     titleText_ = text;
     repaint(QRect(QPoint(TITLE_LEFT, TITLE_TOP), QPoint(width() - 1, TITLE_BOTTOM)));
@@ -91,8 +100,7 @@ void DisplayStrip::PaintDisplay(QPainter& painter) {
     painter.drawText(QRect(QPoint(TITLE_LEFT, TITLE_TOP), QPoint(width() - 1, TITLE_BOTTOM)),
                      Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine, titleText_);
 
-    const uint32_t number =
-        std::min<uint32_t>(static_cast<uint32_t>(currentIndex_() + 1), MAX_ENTRY_NUMBER);
+    const uint32_t number = std::min(entryNumber_, MAX_ENTRY_NUMBER);
     if (number > 99)
         drawNumber(painter, WIDE_NUMBER_X, seven_segment::WIDTH + 1, 3, number);
     else
@@ -116,7 +124,7 @@ void DisplayStrip::drawNumber(QPainter& painter, int x, int spacing, int digits,
 // A stopped player shows the length of the current entry; the seek bar
 // always follows the position.
 void DisplayStrip::DrawTime(QPainter& painter, uint32_t p) {
-    const uint32_t shown = korv_get_status() != 0 ? p : totalTime_;
+    const uint32_t shown = stopped_ ? totalTime_ : p;
     const uint32_t minutes = std::min(shown / 60, MAX_MINUTES);
     const uint32_t seconds = shown / 60 > MAX_MINUTES ? 59 : shown % 60;
     drawNumber(painter, MINUTES_X, seven_segment::WIDTH + 2, 2, minutes);

@@ -1,13 +1,12 @@
 #include "app/playlist/playlist.h"
 
 #include "app/desktop/file_dialogs.h"
-#include "app/display/display_strip.h"
 #include "app/display/icons.h"
-#include "app/input/command_states.h"
 #include "app/playlist/archive_members.h"
 #include "app/playlist/m3u.h"
 #include "app/playlist/paths.h"
 #include "settings/player_settings.h"
+#include "settings/utf16.h"
 #include "settings/wait_cursor.h"
 
 #include "korvsynth.h"
@@ -33,10 +32,6 @@ public:
         : QListWidgetItem(nullptr, TYPE), entry(std::move(carried)) {}
     PlaylistEntry entry;
 };
-
-const char16_t* utf16(const QString& text) {
-    return reinterpret_cast<const char16_t*>(text.utf16());
-}
 
 QString fileTitle(const QString& path) {
     char16_t title[TITLE_UNITS];
@@ -77,10 +72,16 @@ QString BaseName(const QString& path) {
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
-Playlist::Playlist(QListWidget* list, DisplayStrip& display, CommandStates& commands,
-                   PlayerSettings& settings, FileDialogs& dialogs, QString extractionFolder)
-    : listView(list), tempFolder(std::move(extractionFolder)), display_(display),
-      commands_(commands), settings_(settings), dialogs_(dialogs) {}
+Playlist::Playlist(QListWidget* list, PlayerSettings& settings, FileDialogs& dialogs,
+                   QString extractionFolder)
+    : listView(list), tempFolder(std::move(extractionFolder)), settings_(settings),
+      dialogs_(dialogs) {}
+
+void Playlist::setCurrent(int32_t index) {
+    if (index == current_) return;
+    current_ = index;
+    emit currentChanged(index);
+}
 
 int Playlist::count() const {
     return listView->count();
@@ -202,7 +203,7 @@ void Playlist::SaveM3u(const QString& file) const {
 
 // Lists that gain lines while nothing is current make line 0 current.
 void Playlist::makeFirstCurrent(bool select) {
-    if (current != -1 || count() == 0) return;
+    if (current_ != -1 || count() == 0) return;
     const QItemSelectionModel::SelectionFlags flags =
         select ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate;
     listView->selectionModel()->setCurrentIndex(listView->model()->index(0, 0), flags);
@@ -213,10 +214,8 @@ void Playlist::DeleteSelected() {
     const int line = selectedLine();
     if (line < 0) return;
     if (entryAt(line)->isCurrent) {
-        stopRequested = 1;
-        korv_stop();
         LeaveCurrent();
-        current = -1;
+        setCurrent(-1);
     }
     delete listView->takeItem(line);
     ReanchorCurrent();
@@ -244,52 +243,44 @@ void Playlist::MoveDown() {
 }
 
 void Playlist::ClearAll() {
-    stopRequested = 1;
-    korv_stop();
     LeaveCurrent();
     listView->clear();
-    current = -1;
+    setCurrent(-1);
 }
 
 void Playlist::MakeCurrent() {
     if (count() == 0) return;
-    if (current < 0 || current >= count()) current = 0;
-    PlaylistEntry& entry = *entryAt(current);
+    if (current_ < 0 || current_ >= count()) setCurrent(0);
+    PlaylistEntry& entry = *entryAt(current_);
     entry.isCurrent = true;
     if (entry.kind == EntryArchiveMember)
         ExtractMember(entry.path, entry.headerOffset, entry.memberName);
     const QString path = PlayPath(entry);
-    display_.SetTitle(shownText(fileTitle(path), path));
-    display_.SetPosition(0);
-    display_.SetTotal(0);
-    listView->item(current)->setIcon(icon(Picture::CurrentEntry));
-    commands_.ShowStopped(count());
+    listView->item(current_)->setIcon(icon(Picture::CurrentEntry));
+    emit entryMadeCurrent(shownText(fileTitle(path), path), count());
 }
 
 void Playlist::LeaveCurrent() {
-    if (current == -1) return;
-    if (PlaylistEntry* entry = entryAt(current)) {
-        listView->item(current)->setIcon(icon(Picture::Entry));
+    if (current_ == -1) return;
+    if (PlaylistEntry* entry = entryAt(current_)) {
+        listView->item(current_)->setIcon(icon(Picture::Entry));
         entry->isCurrent = false;
         if (entry->kind == EntryArchiveMember) RemoveExtractedFile(*entry);
     }
-    display_.SetTitle(QString());
-    display_.SetPosition(0);
-    display_.SetTotal(0);
-    commands_.ShowNothingToPlay();
+    emit nothingToPlay();
 }
 
 void Playlist::ReanchorCurrent() {
     for (int i = 0; i < count(); ++i) {
         if (entryAt(i)->isCurrent) {
-            current = i;
+            setCurrent(i);
             return;
         }
     }
     LeaveCurrent();
-    current = -1;
+    setCurrent(-1);
     if (count() > 0) {
-        current = 0;
+        setCurrent(0);
         MakeCurrent();
     }
 }
@@ -304,12 +295,12 @@ bool Playlist::mayExtract(const QString& memberName) const {
 
 void Playlist::ExtractMember(const QString& archivePath, uint32_t headerOffset,
                              const QString& memberName) {
-    display_.SetStatus(QStringLiteral("Exctracting..."));
+    emit extracting(true);
     if (mayExtract(memberName) && QFileInfo(archivePath).isReadable()) {
         const WaitCursor wait;
         archive::Extract(archivePath, headerOffset, memberName, tempFolder);
     }
-    display_.SetStatus(QString());
+    emit extracting(false);
 }
 
 void Playlist::RemoveExtractedFile(const PlaylistEntry& entry) const {
@@ -318,7 +309,7 @@ void Playlist::RemoveExtractedFile(const PlaylistEntry& entry) const {
 }
 
 void Playlist::Start(const QString& commandLinePath) {
-    commands_.ShowNothingToPlay();
+    emit nothingToPlay();
     if (commandLinePath.isEmpty()) {
         LoadM3u(paths::defaultPlaylist());
         return;
@@ -333,5 +324,5 @@ void Playlist::Close() {
     QDir().mkpath(folderOf(file));
     SaveM3u(file);
     listView->clear();
-    current = -1;
+    setCurrent(-1);
 }

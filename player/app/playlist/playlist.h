@@ -1,31 +1,35 @@
-// The playlist: the songs in the list control (the list is the store; each
-// line's item carries its entry), the current entry, the playlist files, and
-// the archive members, which are extracted into the private temporary folder
-// while they are current.
+// The playlist model: the songs in the list control's items (the list is
+// the store; each line's item carries its entry), the current entry, the
+// playlist files, and the archive members, which are extracted into the
+// private temporary folder while they are current. It never calls the
+// engine nor the display: what the user should see goes out as signals.
 #pragma once
 
 #include "app/playlist/playlist_entry.h"
 
+#include <QObject>
 #include <QString>
 
 #include <cstdint>
 
-class CommandStates;
-class DisplayStrip;
 class FileDialogs;
 class QListWidget;
 struct PlayerSettings;
 
-class Playlist {
+class Playlist : public QObject {
+    Q_OBJECT
+
 public:
     // `tempFolder` receives extracted members; when empty, none is extracted.
-    Playlist(QListWidget* listView, DisplayStrip& display, CommandStates& commands,
-             PlayerSettings& settings, FileDialogs& dialogs, QString tempFolder);
+    Playlist(QListWidget* listView, PlayerSettings& settings, FileDialogs& dialogs,
+             QString tempFolder);
 
     QListWidget* const listView;
-    int32_t stopRequested = 0; // a stop by command: the next end of song does not advance
-    int32_t current = -1;      // index of the current entry, -1 for none
     const QString tempFolder;
+
+    // The index of the current entry, -1 for none.
+    int32_t currentIndex() const { return current_; }
+    void setCurrent(int32_t index);
 
     int count() const;
     // The entry of line `index`; null when there is no such line.
@@ -65,14 +69,23 @@ public:
     // Close: leaves the current entry, saves the default playlist, empties the list.
     void Close();
 
+signals:
+    void currentChanged(int32_t index);
+    // An entry became current, with the title to show for it; the list now
+    // holds `count` entries.
+    void entryMadeCurrent(const QString& title, int count);
+    // No entry is current.
+    void nothingToPlay();
+    // A member is being extracted (true), or no more (false).
+    void extracting(bool busy);
+
 private:
     void append(const PlaylistEntry& entry, const QString& title, const QString& name);
     void moveSelected(int step);
     void makeFirstCurrent(bool select);
     bool mayExtract(const QString& memberName) const;
 
-    DisplayStrip& display_;
-    CommandStates& commands_;
+    int32_t current_ = -1;
     PlayerSettings& settings_;
     FileDialogs& dialogs_;
 };
