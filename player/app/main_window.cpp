@@ -6,15 +6,18 @@
 #include "app/desktop/window_state.h"
 #include "app/display/display_strip.h"
 #include "app/display/icons.h"
+#include "app/display/seek_bar.h"
 #include "app/information_dialog.h"
 #include "app/input/command_states.h"
 #include "app/input/commands.h"
+#include "app/input/filter_field.h"
 #include "app/input/keys.h"
 #include "app/input/menus.h"
 #include "app/playback/engine_transport.h"
 #include "app/player_app.h"
 #include "app/playlist/paths.h"
 #include "app/playlist/playlist.h"
+#include "app/window_media_player.h"
 #include "settings/about_box.h"
 #include "settings/options_dialog.h"
 
@@ -41,7 +44,9 @@ MainWindow::MainWindow(PlayerApp& app, const QString& commandLinePath,
     connectTransport();
     connectPlaylist();
     connectList();
+    connectDesktop();
     startPlaylist(commandLinePath);
+    if (commandLinePath.isEmpty()) restoreCurrentEntry();
     accelerators_ = std::make_unique<Accelerators>(this, [this](int id) { command(id); });
     accelerators_->BuildAccelerators(app_.settings.KeyCtrl);
     commands_->ShowKeyCtrl(app_.settings.KeyCtrl);
@@ -50,7 +55,9 @@ MainWindow::MainWindow(PlayerApp& app, const QString& commandLinePath,
             [this] { controller_->KeepAwakeTick(Controller::KEEP_AWAKE_TIMER); });
     list_->setFocus();
     commands_->ShowRepeat(app_.settings.Repeat);
+    commands_->ShowShuffle(app_.settings.Shuffle);
     updateListCommands();
+    connectMediaControls();
 }
 
 MainWindow::~MainWindow() {
@@ -61,7 +68,7 @@ MainWindow::~MainWindow() {
 
 void MainWindow::buildWidgets() {
     commands_ = std::make_unique<CommandStates>(this, [this](int id) { command(id); });
-    CreateBars(*this, *commands_);
+    QToolBar& transportBar = CreateBars(*this, *commands_);
 
     auto* centre = new QWidget(this);
     auto* layout = new QVBoxLayout(centre);
@@ -69,14 +76,21 @@ void MainWindow::buildWidgets() {
     layout->setSpacing(0);
     display_ = new DisplayStrip(centre);
     list_ = new QListWidget(centre);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setUniformItemSizes(true);
+    list_->setAccessibleName(QStringLiteral("Playlist"));
+    buildDesktopWidgets(transportBar);
     layout->addWidget(display_);
+    layout->addWidget(seekBar_);
+    layout->addWidget(filter_);
     layout->addWidget(list_);
     setCentralWidget(centre);
 
     playlist_ = std::make_unique<Playlist>(list_, app_.settings, *dialogs_, paths::privateFolder());
-    controller_ = std::make_unique<Controller>(*playlist_, *transport_, app_.settings);
+    controller_ = std::make_unique<Controller>(*playlist_, *transport_, app_.settings, *volume_);
+}
+
+PlayerSettings& MainWindow::settings() const {
+    return app_.settings;
 }
 
 void MainWindow::buildCommandTable() {
@@ -116,6 +130,8 @@ void MainWindow::buildCommandTable() {
         {ID_REWIND, on(&Controller::Rewind)},
         {ID_FAST_FORWARD, on(&Controller::FastForward)},
         {ID_NOTHING, [] {}},
+        {ID_SHUFFLE, [this] { controller_->SetShuffle(app_.settings.Shuffle == 0); }},
+        {ID_FILTER, [this] { filter_->open(); }},
     };
 }
 
@@ -246,5 +262,6 @@ void MainWindow::shutDown() {
     closed_ = true;
     keepAwakeTimer_.stop();
     KeepWindowState(*this, app_.settings);
+    app_.settings.CurrentEntry = playlist_->currentIndex();
     playlist_->Close();
 }

@@ -46,7 +46,7 @@ QToolBar* addBar(QMainWindow& window, Qt::ToolBarArea area, const char* name) {
 
 } // namespace
 
-void CreateBars(QMainWindow& window, const CommandStates& commands) {
+QToolBar& CreateBars(QMainWindow& window, const CommandStates& commands) {
     QMenuBar& menus = *window.menuBar();
     addMenu(menus, "File", commands,
             {ID_OPEN_FILES, SEPARATOR, ID_INFORMATION, SEPARATOR, ID_OPTIONS, SEPARATOR, ID_ABOUT,
@@ -61,9 +61,11 @@ void CreateBars(QMainWindow& window, const CommandStates& commands) {
 
     addItems(*addBar(window, Qt::TopToolBarArea, "List buttons"), commands,
              {ID_OPEN_FILES, ID_FILE_DELETE, ID_FILE_UP, ID_FILE_DOWN, ID_INFORMATION});
-    addItems(*addBar(window, Qt::BottomToolBarArea, "Transport"), commands,
+    QToolBar& transport = *addBar(window, Qt::BottomToolBarArea, "Transport");
+    addItems(transport, commands,
              {ID_DIRECTORY_SELECT, SEPARATOR, ID_PLAY_PAUSE, ID_STOP, SEPARATOR, ID_PREVIOUS,
-              ID_REWIND, ID_FAST_FORWARD, ID_NEXT, SEPARATOR, ID_REPEAT_CYCLE});
+              ID_REWIND, ID_FAST_FORWARD, ID_NEXT, SEPARATOR, ID_REPEAT_CYCLE, SEPARATOR});
     // The bars are part of the player, not optional panels to hide.
     window.setContextMenuPolicy(Qt::PreventContextMenu);
+    return transport;
 }

@@ -26,6 +26,8 @@ public:
     void playing(int line);
     // Lines still to come in this round.
     int remaining() const { return static_cast<int>(pending_.size()); }
+    // Lines the order knows: played and to come.
+    int size() const { return static_cast<int>(played_.size() + pending_.size()); }
 
     void inserted(int first, int count);
     void removed(int first, int count);
