@@ -1,5 +1,7 @@
 #include "app/display/seek_bar.h"
 
+#include "app/display/clock_text.h"
+
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QStyle>
@@ -69,18 +71,4 @@ bool SeekBar::eventFilter(QObject* watched, QEvent* event) {
             slider_->setValue(valueAt(mouse->position().toPoint().x()));
     }
     return false;
-}
-
-QString ClockTime(uint32_t seconds) {
-    const uint32_t hours = seconds / 3600;
-    const auto twoDigits = [](uint32_t value) {
-        return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
-    };
-    const QString minutesAndSeconds = twoDigits(seconds / 60 % 60) + u':' + twoDigits(seconds % 60);
-    if (hours > 0) return QString::number(hours) + u':' + minutesAndSeconds;
-    return QString::number(seconds / 60) + u':' + twoDigits(seconds % 60);
-}
-
-QString ElapsedAndTotal(uint32_t position, uint32_t total) {
-    return ClockTime(position) + QStringLiteral(" / ") + ClockTime(total);
 }

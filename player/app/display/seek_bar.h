@@ -35,8 +35,3 @@ private:
     uint32_t position_ = 0;
     uint32_t total_ = 0;
 };
-
-// "m:ss", or "h:mm:ss" from an hour on.
-QString ClockTime(uint32_t seconds);
-// "1:23 / 4:50"
-QString ElapsedAndTotal(uint32_t position, uint32_t total);
