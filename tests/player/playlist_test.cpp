@@ -220,15 +220,16 @@ private slots:
     void addingAFolder() {
         PlayerRun run;
         run.start();
-        run.song(QStringLiteral("dir/a.mid"), "A");
-        run.song(QStringLiteral("dir/B.MID"), "B");
+        for (const char* name : {"10.mid", "2.mid", "B.MID", "a.mid"})
+            run.song(QStringLiteral("dir/") + QLatin1StringView(name), name);
         run.file(QStringLiteral("dir/c.txt"), midi("not by name"));
         run.song(QStringLiteral("dir/sub.mid/d.mid"), "inside a folder named like a song");
         run.dialogs->folder = run.home.filePath(QStringLiteral("songs/dir"));
         run.window->command(ID_DIRECTORY_SELECT);
-        QStringList texts = lineTexts(*run.window);
-        texts.sort();
-        QCOMPARE(texts, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+        // In natural name order: 2 before 10.
+        QCOMPARE(lineTexts(*run.window),
+                 (QStringList{QStringLiteral("2.mid"), QStringLiteral("10.mid"),
+                              QStringLiteral("a.mid"), QStringLiteral("B.MID")}));
         QCOMPARE(run.current(), 0);
 
         // The tree's root is the root folder, never the working folder.
@@ -237,7 +238,7 @@ private slots:
         run.dialogs->folder = QString();
         run.window->command(ID_DIRECTORY_SELECT);
         QDir::setCurrent(working);
-        QCOMPARE(run.window->list().count(), 2);
+        QCOMPARE(run.window->list().count(), 4);
     }
 
     void theDefaultPlaylistIsSavedAtCloseAndLoadedAtStart() {

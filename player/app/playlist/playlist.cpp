@@ -176,8 +176,10 @@ void Playlist::AddFolder() {
     const WaitCursor wait;
     const QDir dir(folder->isEmpty() ? QStringLiteral("/") : *folder); // empty: the root
     // In natural name order (2 before 10); name patterns ignore letter case.
-    QCollator order;
+    // The C locale's collation knows no numbers; English stands in for it.
+    QCollator order(QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale());
     order.setNumericMode(true);
+    order.setCaseSensitivity(Qt::CaseInsensitive);
     const auto files = [&](const QString& pattern) {
         QFileInfoList found = dir.entryInfoList({pattern}, QDir::Files, QDir::Unsorted);
         std::sort(found.begin(), found.end(), [&](const QFileInfo& a, const QFileInfo& b) {
