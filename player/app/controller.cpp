@@ -150,12 +150,16 @@ void Controller::VolumeDown() {
 
 void Controller::PlaySelected() {
     const int line = playlist_.selectedLine();
-    if (line < 0) return;
+    if (line >= 0) PlayEntry(line);
+}
+
+void Controller::PlayEntry(int index) {
+    if (playlist_.entryAt(index) == nullptr) return;
     failures_ = 0;
     playlist_.LeaveCurrent();
-    playlist_.setCurrent(line);
+    playlist_.setCurrent(index);
     playlist_.MakeCurrent();
-    shuffle().playing(line);
+    shuffle().playing(index);
     PlayCurrent();
 }
 

@@ -44,6 +44,8 @@ public:
     void VolumeUp();
     void VolumeDown();
     void PlaySelected();
+    // Makes entry `index` current and plays it.
+    void PlayEntry(int index);
     void OnTrackEnd(bool abandoned);
     // The current song could not be played: the next follows after a short
     // pause when the repeat mode goes on, but never more than one round.

@@ -23,6 +23,7 @@
 
 #include <QCloseEvent>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QVBoxLayout>
 
 namespace {
@@ -31,7 +32,7 @@ constexpr QSize DEFAULT_SIZE{380, 540};
 
 } // namespace
 
-MainWindow::MainWindow(PlayerApp& app, const QString& commandLinePath,
+MainWindow::MainWindow(PlayerApp& app, const QStringList& givenFiles,
                        std::unique_ptr<FileDialogs> dialogs)
     : app_(app),
       dialogs_(dialogs ? std::move(dialogs) : std::make_unique<DesktopFileDialogs>(this)) {
@@ -45,8 +46,9 @@ MainWindow::MainWindow(PlayerApp& app, const QString& commandLinePath,
     connectPlaylist();
     connectList();
     connectDesktop();
-    startPlaylist(commandLinePath);
-    if (commandLinePath.isEmpty()) restoreCurrentEntry();
+    playlist_->Start();
+    restoreCurrentEntry();
+    openGivenFiles(givenFiles);
     accelerators_ = std::make_unique<Accelerators>(this, [this](int id) { command(id); });
     accelerators_->BuildAccelerators(app_.settings.KeyCtrl);
     commands_->ShowKeyCtrl(app_.settings.KeyCtrl);
@@ -111,7 +113,7 @@ void MainWindow::buildCommandTable() {
         {ID_OPEN_FILES, list(&Playlist::OpenFiles)},
         {ID_OPEN_PLAYLIST, list(&Playlist::OpenPlaylist)},
         {ID_FILE_DELETE, on(&Controller::DeleteSelected)},
-        {ID_CLEAR_ALL, on(&Controller::ClearAll)},
+        {ID_CLEAR_ALL, [this] { clearAll(); }},
         {ID_FILE_UP, list(&Playlist::MoveUp)},
         {ID_FILE_DOWN, list(&Playlist::MoveDown)},
         {ID_PLAY_PAUSE, on(&Controller::PlayPause)},
@@ -182,6 +184,7 @@ void MainWindow::connectPlaylist() {
         showEntry(QString());
         commands_->ShowNothingToPlay();
     });
+    connect(playlist, &Playlist::notice, display_, &DisplayStrip::SetStatus);
     connect(playlist, &Playlist::extracting, this, [this](bool busy) {
         display_->SetStatus(busy ? QStringLiteral("Extracting...") : QString());
     });
@@ -213,9 +216,26 @@ void MainWindow::connectList() {
     new ActionKey(list_, shortPress, &ToggleDisplayPower);
 }
 
-void MainWindow::startPlaylist(const QString& commandLinePath) {
-    playlist_->Start(commandLinePath);
-    if (!commandLinePath.isEmpty()) controller_->PlayCurrent();
+void MainWindow::openGivenFiles(const QStringList& paths) {
+    if (paths.isEmpty()) return;
+    const int first = playlist_->AddGivenFiles(paths);
+    if (first >= 0) controller_->PlayEntry(first);
+}
+
+void MainWindow::saveState() {
+    playlist_->SaveDefault();
+    SaveSettings(app_.settings, app_.settingsFile);
+}
+
+void MainWindow::clearAll() {
+    const int entries = playlist_->count();
+    if (entries > CLEAR_WITHOUT_ASKING &&
+        QMessageBox::question(
+            this, QStringLiteral("Clear all"),
+            QStringLiteral("Remove all %1 entries from the list?").arg(entries)) !=
+            QMessageBox::Yes)
+        return;
+    controller_->ClearAll();
 }
 
 void MainWindow::updateListCommands() {

@@ -37,15 +37,22 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    // Plays `commandLinePath` at once when it is given, else loads the default
-    // playlist. `dialogs` defaults to the desktop's file dialogs.
-    MainWindow(PlayerApp& app, const QString& commandLinePath,
+    // Loads the default playlist, adds `givenFiles` to it and plays the
+    // first of them. `dialogs` defaults to the desktop's file dialogs.
+    MainWindow(PlayerApp& app, const QStringList& givenFiles = {},
                std::unique_ptr<FileDialogs> dialogs = {});
+
+    // Lists with more entries ask before "Clear all" empties them.
+    static constexpr int CLEAR_WITHOUT_ASKING = 5;
     ~MainWindow() override;
 
     // The command table; ids it does not list do nothing.
     void command(int id);
     void bringToFront();
+    // Files handed to the player: added at the end, the first played.
+    void openGivenFiles(const QStringList& paths);
+    // Saves the playlist and the settings, as a session's end asks.
+    void saveState();
 
     Playlist& playlist() const { return *playlist_; }
     Controller& controller() const { return *controller_; }
@@ -62,8 +69,6 @@ public:
 
     // Adds what was dropped before line `before` (-1: at the end).
     void addPaths(const QStringList& paths, int before = -1);
-    // Adds files at the end and plays the first of them.
-    void addAndPlay(const QStringList& paths);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -76,7 +81,7 @@ private:
     void connectList();
     // The title of the current entry, or none, at its start.
     void showEntry(const QString& title);
-    void startPlaylist(const QString& commandLinePath);
+    void clearAll();
     void updateListCommands();
     void toggleKeyCtrl();
     // The MIDI information of the selected entry.

@@ -80,10 +80,7 @@ void MainWindow::connectDesktop() {
         if (display_->statusText() == volumeText(volume_->percent(), volume_->muted()))
             display_->SetStatus(QString());
     });
-    connect(filter_, &FilterField::playRequested, this, [this](int line) {
-        list_->setCurrentRow(line, QItemSelectionModel::ClearAndSelect);
-        controller_->PlaySelected();
-    });
+    connect(filter_, &FilterField::playRequested, controller_.get(), &Controller::PlayEntry);
     // Lines dragged to another place: the current entry is found again.
     connect(list_->model(), &QAbstractItemModel::rowsMoved, playlist_.get(),
             &Playlist::ReanchorCurrent);
@@ -149,11 +146,4 @@ void MainWindow::restoreCurrentEntry() {
 
 void MainWindow::addPaths(const QStringList& paths, int before) {
     playlist_->AddPaths(paths, before < 0 ? playlist_->count() : before);
-}
-
-void MainWindow::addAndPlay(const QStringList& paths) {
-    const int first = playlist_->AddPaths(paths, playlist_->count());
-    if (first < 0) return;
-    list_->setCurrentRow(first, QItemSelectionModel::ClearAndSelect);
-    controller_->PlaySelected();
 }

@@ -114,7 +114,7 @@ void WindowMediaPlayer::seekTo(int64_t positionUs) {
 }
 
 void WindowMediaPlayer::openFile(const QString& path) {
-    window_.addAndPlay({path});
+    window_.openGivenFiles({path});
 }
 
 void WindowMediaPlayer::raise() {

@@ -13,10 +13,10 @@
 
 namespace {
 
-// Capacities in UTF-16 units with the terminator: EngineConfig's ConfigFile
-// and the folder buffer of the file dialogs.
+// Capacities in UTF-16 units with the terminator: EngineConfig's ConfigFile,
+// and for a folder the longest path the system takes (PATH_MAX bytes).
 constexpr qsizetype CONFIG_FILE_UNITS = std::size(EngineConfig{}.ConfigFile);
-constexpr qsizetype LAST_FOLDER_UNITS = 260;
+constexpr qsizetype LAST_FOLDER_UNITS = 4096;
 constexpr int32_t DEFAULT_VOLUME = 70;
 
 struct EngineValue {

@@ -82,13 +82,14 @@ private slots:
     }
 
     // Stopped, the digits show the length of the current entry (03:05 for
-    // 185 seconds); the seek bar follows the position, here none.
+    // the engine's 187 seconds, which hold a 2-s tail); the seek bar follows
+    // the position, here none.
     void aStoppedPlayerShowsTheLength() {
         PlayerRun run;
         run.start();
         run.open({run.song(QStringLiteral("a.mid"), "A")});
         showAt(run, 380);
-        run.notify(NOTIFY_TOTAL_TIME, 185);
+        run.notify(NOTIFY_TOTAL_TIME, 187);
         const QImage image = shot(run);
         QCOMPARE(at(image, segment(15, B)), LIT); // entry 01
         QCOMPARE(at(image, segment(15, A)), UNLIT);
@@ -117,8 +118,9 @@ private slots:
         QCOMPARE(at(image, QPoint(175, 41)), BAR_DARK);
         QCOMPARE(at(image, QPoint(175, 42)), BLACK);
         QCOMPARE(at(image, QPoint(185, 39)), BLACK);
-        QCOMPARE(at(image, segment(40, B)), LIT); // 01:00, the length, while stopped
-        QCOMPARE(at(image, segment(40, A)), UNLIT);
+        QCOMPARE(at(image, segment(40, G)), UNLIT); // 00:58, the length, while stopped
+        QCOMPARE(at(image, segment(54, B)), UNLIT);
+        QCOMPARE(at(image, segment(64, G)), LIT);
 
         run.notify(NOTIFY_CURRENT_TIME, 10); // back: the bar shrinks to 60
         image = shot(run);
@@ -167,6 +169,23 @@ private slots:
             QCOMPARE(at(image, segment(x, F)), LIT); // 99:59
         QCOMPARE(at(image, segment(54, F)), LIT);
         QCOMPARE(at(image, segment(54, B)), UNLIT);
+    }
+
+    // From 1000 on, the number takes one place more for each digit and the
+    // time moves right by as much: "1234" never runs into it.
+    void numbersOfFourDigitsMoveTheTime() {
+        PlayerRun run;
+        run.start();
+        showAt(run, 380);
+        run.window->display().SetEntryNumber(1234);
+        const QImage image = shot(run);
+        QCOMPARE(at(image, segment(30, F)), LIT); // 4
+        QCOMPARE(at(image, segment(30, A)), UNLIT);
+        for (int x : {39, 49, 63, 73}) { // 00:00, 9 pixels right
+            QCOMPARE(at(image, segment(x, A)), LIT);
+            QCOMPARE(at(image, segment(x, G)), UNLIT);
+        }
+        QCOMPARE(at(image, QPoint(60, 9)), LIT); // the colon
     }
 
     void theStatusLineIsLightBlue() {

@@ -110,7 +110,7 @@ PlayerRun::~PlayerRun() {
     stop();
 }
 
-void PlayerRun::start(const QString& commandLinePath) {
+void PlayerRun::start(const QStringList& givenFiles) {
     {
         SettingsStore store(settingsFile());
         if (!store.text(MidiSettings::kConfigFile, std::size(EngineConfig{}.ConfigFile))) {
@@ -122,7 +122,7 @@ void PlayerRun::start(const QString& commandLinePath) {
     app = std::make_unique<PlayerApp>(settingsFile());
     auto prepared = std::make_unique<PreparedDialogs>();
     dialogs = prepared.get();
-    window = std::make_unique<MainWindow>(*app, commandLinePath, std::move(prepared));
+    window = std::make_unique<MainWindow>(*app, givenFiles, std::move(prepared));
     window->transport().installEventFilter(&notifications);
 }
 

@@ -57,7 +57,7 @@ public:
 
     // Makes PlayerApp (engine and settings) and then the main window. The
     // settings name the run's own patch set unless they name another.
-    void start(const QString& commandLinePath = {});
+    void start(const QStringList& givenFiles = {});
     // Closes the window as the user does, then ends the application.
     void stop();
 

@@ -28,8 +28,7 @@ constexpr Filter PLAYLIST_FILTERS[] = {
     {u"All files (*.*)", u"*"},
 };
 
-// The dialog title, Japanese for "Open MIDI file...".
-const QString OPEN_FILES_TITLE = QString::fromUtf16(u"MIDIﾌｧｲﾙを開く...");
+const QString OPEN_FILES_TITLE = QStringLiteral("Open MIDI file...");
 
 constexpr std::size_t OPEN_FILES_UNITS = 1024;
 constexpr std::size_t PLAYLIST_UNITS = 260;

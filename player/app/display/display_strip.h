@@ -47,6 +47,7 @@ private:
     QRect seekBarRect() const;
 
     uint32_t entryNumber_ = 0;
+    int shift_ = 0; // of the time and status, right, for entry numbers of four digits or more
     bool stopped_ = true;
     uint32_t position_ = 0;
     uint32_t totalTime_ = 0;

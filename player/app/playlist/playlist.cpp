@@ -12,6 +12,7 @@
 #include "korvsynth.h"
 #include "platform/text.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -75,7 +76,11 @@ QString BaseName(const QString& path) {
 Playlist::Playlist(QListWidget* list, PlayerSettings& settings, FileDialogs& dialogs,
                    QString extractionFolder)
     : listView(list), tempFolder(std::move(extractionFolder)), settings_(settings),
-      dialogs_(dialogs) {}
+      dialogs_(dialogs) {
+    saveTimer_.setSingleShot(true);
+    saveTimer_.setInterval(SAVE_DELAY_MS);
+    connect(&saveTimer_, &QTimer::timeout, this, &Playlist::SaveDefault);
+}
 
 void Playlist::setCurrent(int32_t index) {
     if (index == current_) return;
@@ -118,32 +123,51 @@ void Playlist::append(const PlaylistEntry& entry, const QString& title, const QS
     listView->addItem(item);
 }
 
-void Playlist::AddFile(const QString& path) {
+int Playlist::AddFile(const QString& path) {
     if (HasMidiSignature(path)) {
         append(PlaylistEntry{EntryFile, false, path, {}, 0}, fileTitle(path), path);
-        return;
+        return 1;
     }
     const qsizetype dot = path.lastIndexOf(u'.');
     if (dot >= 0 && path.mid(dot).compare(QLatin1StringView(".lzh"), Qt::CaseInsensitive) == 0 &&
         archive::IsArchive(path))
-        AddArchive(path);
+        return AddArchive(path);
+    return 0;
 }
 
-void Playlist::AddArchive(const QString& archivePath) {
+int Playlist::AddArchive(const QString& archivePath) {
     const WaitCursor wait;
-    for (const archive::MidiMember& member : archive::ListMidiMembers(archivePath))
+    const std::vector<archive::MidiMember> members = archive::ListMidiMembers(archivePath);
+    for (const archive::MidiMember& member : members)
         append(
             PlaylistEntry{EntryArchiveMember, false, archivePath, member.name, member.headerOffset},
             member.title, memberPath(member.name));
+    return static_cast<int>(members.size());
 }
 
-void Playlist::AddArchiveMember(const QString& archivePath, uint32_t headerOffset,
-                                const QString& memberName) {
+int Playlist::AddArchiveMember(const QString& archivePath, uint32_t headerOffset,
+                               const QString& memberName) {
     const WaitCursor wait;
-    if (const auto member = archive::FindMidiMember(archivePath, headerOffset, memberName))
-        append(PlaylistEntry{EntryArchiveMember, false, archivePath, member->name,
-                             member->headerOffset},
-               member->title, memberPath(member->name));
+    const auto member = archive::FindMidiMember(archivePath, headerOffset, memberName);
+    if (!member) return 0;
+    append(
+        PlaylistEntry{EntryArchiveMember, false, archivePath, member->name, member->headerOffset},
+        member->title, memberPath(member->name));
+    return 1;
+}
+
+int Playlist::AddGivenFiles(const QStringList& paths) {
+    const int first = count();
+    QStringList skipped;
+    for (const QString& path : paths)
+        if (AddFile(path) == 0) skipped << BaseName(path);
+    if (!skipped.isEmpty()) {
+        const QString text = QStringLiteral("Not a MIDI file or LHA archive: ") +
+                             skipped.join(QLatin1StringView(", "));
+        qWarning("%s", qUtf8Printable(text));
+        emit notice(text);
+    }
+    return count() > first ? first : -1;
 }
 
 void Playlist::AddFolder() {
@@ -157,13 +181,22 @@ void Playlist::AddFolder() {
 
 void Playlist::addFolderContents(const QString& folder, bool withArchives) {
     const QDir dir(folder);
-    // In the order the file system lists them; name patterns ignore letter case.
-    for (const QFileInfo& file :
-         dir.entryInfoList({QStringLiteral("*.mid")}, QDir::Files, QDir::Unsorted))
+    // In natural name order (2 before 10); name patterns ignore letter case.
+    // The C locale's collation knows no numbers; English stands in for it.
+    QCollator order(QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale());
+    order.setNumericMode(true);
+    order.setCaseSensitivity(Qt::CaseInsensitive);
+    const auto files = [&](const QString& pattern) {
+        QFileInfoList found = dir.entryInfoList({pattern}, QDir::Files, QDir::Unsorted);
+        std::sort(found.begin(), found.end(), [&](const QFileInfo& a, const QFileInfo& b) {
+            return order.compare(a.fileName(), b.fileName()) < 0;
+        });
+        return found;
+    };
+    for (const QFileInfo& file : files(QStringLiteral("*.mid")))
         AddFile(file.filePath());
     if (withArchives)
-        for (const QFileInfo& file :
-             dir.entryInfoList({QStringLiteral("*.lzh")}, QDir::Files, QDir::Unsorted))
+        for (const QFileInfo& file : files(QStringLiteral("*.lzh")))
             AddArchive(file.filePath());
 }
 
@@ -213,13 +246,17 @@ void Playlist::SavePlaylist() {
 }
 
 void Playlist::LoadM3u(const QString& file) {
+    int unreadable = 0;
     for (const PlaylistEntry& entry : ReadM3u(file)) {
-        if (entry.kind == EntryArchiveMember)
-            AddArchiveMember(entry.path, entry.headerOffset, entry.memberName);
-        else
-            AddFile(entry.path);
+        const int added = entry.kind == EntryArchiveMember
+                              ? AddArchiveMember(entry.path, entry.headerOffset, entry.memberName)
+                              : AddFile(entry.path);
+        if (added == 0 && !entry.path.isEmpty()) ++unreadable;
     }
     makeFirstCurrent(false);
+    if (unreadable > 0)
+        emit notice(QString::number(unreadable) + QLatin1StringView(" of ") + BaseName(file) +
+                    QLatin1StringView(" could not be read"));
 }
 
 void Playlist::SaveM3u(const QString& file) const {
@@ -357,21 +394,30 @@ void Playlist::RemoveExtractedFile(const PlaylistEntry& entry) const {
     if (!extracted.isEmpty()) QFile::remove(extracted);
 }
 
-void Playlist::Start(const QString& commandLinePath) {
+void Playlist::Start() {
     emit nothingToPlay();
-    if (commandLinePath.isEmpty()) {
-        LoadM3u(paths::defaultPlaylist());
-        return;
-    }
-    AddFile(commandLinePath);
-    MakeCurrent();
+    LoadM3u(paths::defaultPlaylist());
+    QAbstractItemModel* model = listView->model();
+    const auto changed = [this] {
+        if (!closed_) saveTimer_.start();
+    };
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(model, signal, this, changed);
+    connect(model, &QAbstractItemModel::rowsMoved, this, changed);
+    connect(model, &QAbstractItemModel::modelReset, this, changed);
 }
 
-void Playlist::Close() {
-    LeaveCurrent();
+void Playlist::SaveDefault() const {
     const QString file = paths::defaultPlaylist();
     QDir().mkpath(folderOf(file));
     SaveM3u(file);
+}
+
+void Playlist::Close() {
+    closed_ = true;
+    saveTimer_.stop();
+    LeaveCurrent();
+    SaveDefault();
     listView->clear();
     setCurrent(-1);
 }

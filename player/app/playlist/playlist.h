@@ -9,6 +9,8 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 
 #include <cstdint>
 
@@ -43,9 +45,14 @@ public:
     // The file the engine plays for an entry: its path, or a member's extracted file.
     QString PlayPath(const PlaylistEntry& entry) const;
 
-    void AddFile(const QString& path);
-    void AddArchive(const QString& archive);
-    void AddArchiveMember(const QString& archive, uint32_t headerOffset, const QString& memberName);
+    // Each returns the number of entries it added.
+    int AddFile(const QString& path);
+    int AddArchive(const QString& archive);
+    int AddArchiveMember(const QString& archive, uint32_t headerOffset, const QString& memberName);
+    // Files given to the program (its arguments, or a second start's): each
+    // MIDI file or archive joins the end of the list, the others are named
+    // in a notice. The index of the first entry added; -1 for none.
+    int AddGivenFiles(const QStringList& paths);
     void AddFolder();
     // Adds what a drop brings (MIDI files, archives, folders with their
     // archives, M3U playlists) before line `before`; the first line added,
@@ -70,11 +77,15 @@ public:
     // temporary folder deletes nothing.
     void RemoveExtractedFile(const PlaylistEntry& entry) const;
 
-    // Start: the command-line file alone (made current; the caller plays it),
-    // or else the default playlist.
-    void Start(const QString& commandLinePath);
+    // Start: loads the default playlist, and from then on saves it a few
+    // seconds after every change.
+    void Start();
+    // Saves the default playlist now.
+    void SaveDefault() const;
     // Close: leaves the current entry, saves the default playlist, empties the list.
     void Close();
+
+    static constexpr int SAVE_DELAY_MS = 2000;
 
 signals:
     void currentChanged(int32_t index);
@@ -85,6 +96,8 @@ signals:
     void nothingToPlay();
     // A member is being extracted (true), or no more (false).
     void extracting(bool busy);
+    // Something the user should read in the strip.
+    void notice(const QString& text);
 
 private:
     void append(const PlaylistEntry& entry, const QString& title, const QString& name);
@@ -94,6 +107,8 @@ private:
     bool mayExtract(const QString& memberName) const;
 
     int32_t current_ = -1;
+    QTimer saveTimer_;
+    bool closed_ = false;
     PlayerSettings& settings_;
     FileDialogs& dialogs_;
 };
