@@ -253,7 +253,7 @@ void MainWindow::showInformation() {
 }
 
 void MainWindow::showOptions() {
-    OpenOptions(this, [this] { controller_->StopAndWait(); });
+    OpenOptions(this, app_.settings, [this] { controller_->StopAndWait(); });
 }
 
 void MainWindow::showAbout() {

@@ -18,10 +18,13 @@
 #include "app/playback/transport.h"
 #include "app/playlist/m3u.h"
 #include "app/playlist/playlist.h"
+#include "settings/options_dialog.h"
 #include "temp_dir.h"
 
 #include "platform/wave_out.h"
 
+#include <QCheckBox>
+#include <QDBusAbstractAdaptor>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
@@ -60,6 +63,26 @@ void drop(QWidget* target, QPoint at, const QStringList& paths) {
     QVERIFY(dropped.isAccepted());
 }
 
+// A notification server on the test's own connection: it keeps what it is
+// asked to show.
+class NotificationServer : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    explicit NotificationServer(QObject* owner) : QDBusAbstractAdaptor(owner) {}
+    QStringList summaries;
+    QList<uint> replaced;
+
+public slots:
+    uint Notify(const QString&, uint replaces, const QString&, const QString& summary,
+                const QString&, const QStringList&, const QVariantMap&, int) {
+        summaries << summary;
+        replaced << replaces;
+        return 41;
+    }
+};
+
 } // namespace
 
 class DesktopTest : public QObject {
@@ -75,6 +98,7 @@ private slots:
     void seekBarFollowsAndSeeksOnRelease();
     void volumeSliderKeysAndMuteStayInStep();
     void everyButtonSaysWhatItDoes();
+    void aNewSongIsAnnouncedWhenAskedFor();
 
 private:
     QVariant get(const QString& name) {
@@ -301,6 +325,41 @@ void DesktopTest::everyButtonSaysWhatItDoes() {
     strip.SetTitle(QStringLiteral("Greensleeves"));
     QVERIFY(strip.accessibleName().contains(u"Greensleeves"));
     QVERIFY(strip.accessibleDescription().contains(u"0:00"));
+}
+
+void DesktopTest::aNewSongIsAnnouncedWhenAskedFor() {
+    QObject served;
+    auto* server = new NotificationServer(&served);
+    QDBusConnection client = bus_.client();
+    QVERIFY(client.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    QVERIFY(client.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &served));
+    PlayerRun run;
+    run.startWithSongs({QStringLiteral("Alpha"), QStringLiteral("Beta")});
+    {
+        OptionsDialog options(run.window.get(), &run.app->settings);
+        QVERIFY(!options.findChild<QCheckBox*>(QStringLiteral("Notify"))->isChecked()); // off
+        options.findChild<QCheckBox*>(QStringLiteral("Notify"))->setChecked(true);
+        options.accept();
+    }
+    QCOMPARE(run.app->settings.Notify, 1);
+    QVERIFY(!run.window->isActiveWindow());
+    run.window->command(ID_PLAY_PAUSE);
+    QVERIFY(PlayerRun::waitUntil([&] { return server->summaries.size() == 1; }));
+    QCOMPARE(server->summaries.first(), u"Alpha");
+    run.window->command(ID_PLAY_PAUSE); // pause and resume: no new song
+    QVERIFY(PlayerRun::waitUntil([&] { return run.paused(); }));
+    run.window->command(ID_PLAY_PAUSE);
+    QVERIFY(PlayerRun::waitUntil([&] { return run.playing(); }));
+    run.window->command(ID_NEXT);
+    QVERIFY(PlayerRun::waitUntil([&] { return server->summaries.size() == 2; }));
+    QCOMPARE(server->summaries.last(), u"Beta");
+    QCOMPARE(server->replaced.last(), 41u); // it takes the place of the one before
+    run.app->settings.Notify = 0;
+    run.window->command(ID_PREVIOUS);
+    QVERIFY(PlayerRun::waitUntil([&] { return run.current() == 0 && run.playing(); }));
+    QCOMPARE(server->summaries.size(), 2);
+    client.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+    client.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
 }
 
 QTEST_MAIN(DesktopTest)
