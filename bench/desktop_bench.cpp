@@ -1,11 +1,15 @@
 // The player's desktop parts under load: media-control calls answered over a
-// private session bus, and the list filter narrowing a 5,000-entry list per
-// keystroke (painted offscreen).
+// private session bus, the list filter narrowing a 5,000-entry list per
+// keystroke (painted offscreen), and 1,000 MIDI files dropped onto the real
+// player (each read for its title).
 //   desktop_bench [--benchmark_filter=...]
 #include "app/desktop/mpris.h"
 #include "app/input/filter_field.h"
 #include "dbus_session.h"
 #include "fake_media_player.h"
+#include "player_run.h"
+
+#include "app/playlist/playlist.h"
 
 #include <QApplication>
 #include <QDBusMessage>
@@ -86,9 +90,31 @@ void BM_FilterKeystroke(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// A drop of state.range(0) MIDI files onto the list, from the drop to the
+// lines shown; the list is emptied between drops.
+void BM_DropFiles(benchmark::State& state) {
+    PlayerRun run;
+    run.start();
+    run.window->show();
+    QStringList paths;
+    for (int song = 0; song < state.range(0); ++song)
+        paths << run.song(QStringLiteral("drop/%1.mid").arg(song), "Song " + std::to_string(song));
+    for (auto _ : state) {
+        run.window->addPaths(paths);
+        QApplication::processEvents();
+        state.PauseTiming();
+        if (run.window->playlist().count() != state.range(0)) state.SkipWithError("lines lost");
+        run.window->playlist().ClearAll();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 BENCHMARK(BM_MprisPlayPause)->UseRealTime();
 BENCHMARK(BM_MprisGetMetadata)->UseRealTime();
 BENCHMARK(BM_FilterKeystroke)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DropFiles)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

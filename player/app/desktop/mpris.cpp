@@ -66,9 +66,11 @@ Mpris::Mpris(MediaPlayer& player, QObject* parent) : QObject(parent), player_(pl
             QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid());
     registered_ = bus.registerService(service_) &&
                   bus.registerObject(latin1(PATH), this, QDBusConnection::ExportAdaptors);
-    if (!registered_)
+    if (!registered_) {
+        const QString error = bus.lastError().message();
         qWarning("quaverly: media controls (MPRIS) not offered: %s",
-                 qPrintable(bus.lastError().message()));
+                 error.isEmpty() ? "the bus name or object path is taken" : qPrintable(error));
+    }
     announced_ = announcedProperties(*findChild<MprisPlayer*>());
 }
 
