@@ -1,6 +1,5 @@
 #include "app/controller.h"
 
-#include "app/desktop/keep_awake.h"
 #include "app/input/commands.h"
 #include "app/playback/transport.h"
 #include "app/playlist/playlist.h"
@@ -165,11 +164,6 @@ void Controller::CycleRepeat() {
                        : settings_.Repeat == RepeatAll ? RepeatOne
                                                        : RepeatNone;
     emit repeatChanged(settings_.Repeat);
-}
-
-void Controller::KeepAwakeTick(int timerId) {
-    if (timerId == KEEP_AWAKE_TIMER && transport_.status() == Transport::Playing)
-        SimulateUserActivity();
 }
 
 void Controller::DeleteSelected() {

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "app/desktop/file_dialogs.h"
+#include "app/desktop/keep_awake.h"
 
 #include <QMainWindow>
-#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -50,6 +50,7 @@ public:
     Transport& transport() const;
     DisplayStrip& display() const { return *display_; }
     CommandStates& commands() const { return *commands_; }
+    const SleepInhibitor& sleepInhibitor() const { return sleepInhibitor_; }
     QListWidget& list() const { return *list_; }
 
 protected:
@@ -83,7 +84,7 @@ private:
     std::unique_ptr<Playlist> playlist_;
     std::unique_ptr<Controller> controller_;
     std::unique_ptr<Accelerators> accelerators_;
-    QTimer keepAwakeTimer_;
+    SleepInhibitor sleepInhibitor_;
     std::map<int, std::function<void()>> commandTable_;
     bool closed_ = false;
 };
