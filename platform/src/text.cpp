@@ -117,6 +117,7 @@ bool has_sjis_double_byte(std::string_view bytes) {
 // Decodes CP932 with iconv; false when the bytes do not decode cleanly.
 bool cp932_to_utf8(std::string_view bytes, std::string& out) {
     iconv_t cd = iconv_open("UTF-8", "CP932");
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's failure value
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;
     std::string result(bytes.size() * 3 + 4, '\0');
     char* in = const_cast<char*>(bytes.data());
