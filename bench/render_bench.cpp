@@ -12,7 +12,7 @@
 #include "synth/mix.h"
 #include "synth/play_loop.h"
 #include "synth/play_state.h"
-#include "synth/resample.h"
+#include "synth/voice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,18 +66,9 @@ PatchSample make_sample(const Scenario& scenario) {
 // 32 notes a semitone apart from C3, all key down.
 void start_voices(const PatchSample& sample) {
     for (int number = 0; number < VOICES; ++number) {
-        VoiceState& voice = voices[static_cast<std::size_t>(number)];
-        voice = VoiceState{};
-        voice.status = Sounding;
-        voice.velocity = 100;
-        voice.wave = &sample;
-        voice.base_pitch = NOTE_FREQUENCY[static_cast<std::size_t>(48 + number)];
-        voice.trem_phase_step = sample.trem_phase_step;
-        voice.vib_period = sample.vib_period;
-        voice.pan = sample.pan;
-        voice_update_pitch(voice);
-        voice_compute_gain(voice);
-        voice_apply_levels(voice);
+        const auto key = static_cast<uint8_t>(48 + number);
+        voice_start(voices[static_cast<std::size_t>(number)], sample,
+                    SongEvent{0, 0, NoteOn, key, 100}, NOTE_FREQUENCY[key]);
     }
 }
 
@@ -86,6 +77,7 @@ void render(benchmark::State& state, Scenario scenario) {
     output_driver.encoding = OUT_SIGNED | OUT_16BIT | (scenario.mono ? OUT_MONO : 0);
     settings.voices = VOICES;
     master_gain_update();
+    channels.fill(ChannelState{});
     const PatchSample sample = make_sample(scenario);
     start_voices(sample);
     for (auto _ : state) {
