@@ -294,9 +294,10 @@ TEST_F(ResampleTest, StepsLandingOnTheLoopEndGiveTheSameOutputWhereverARunEnds) 
         sample.vib_depth = 1; // too shallow to bend: the steps stay exact
         const Outputs whole = resample(start_voice(0, sample, c.pitch), TOTAL);
         ASSERT_EQ(whole.size(), std::size_t{TOTAL}) << c.name;
-        if (!c.first.empty())
+        if (!c.first.empty()) {
             EXPECT_EQ(Outputs(whole.begin(), whole.begin() + std::ssize(c.first)), c.first)
                 << c.name;
+        }
         for (int32_t split = 1; split < TOTAL; ++split) {
             VoiceState& voice = start_voice(1, sample, c.pitch);
             Outputs outputs = resample(voice, split);
