@@ -1,6 +1,5 @@
 #include "app/controller.h"
 
-#include "app/desktop/keep_awake.h"
 #include "app/input/commands.h"
 #include "app/playback/output_volume.h"
 #include "app/playback/transport.h"
@@ -222,11 +221,6 @@ void Controller::SetShuffle(bool on) {
     // A new round begins with the song that is current.
     shuffle_.newRound(playlist_.count(), playlist_.currentIndex());
     emit shuffleChanged(on);
-}
-
-void Controller::KeepAwakeTick(int timerId) {
-    if (timerId == KEEP_AWAKE_TIMER && transport_.status() == Transport::Playing)
-        SimulateUserActivity();
 }
 
 void Controller::DeleteSelected() {

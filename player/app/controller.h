@@ -22,8 +22,6 @@ public:
     static constexpr int32_t SKIP_SECONDS = 10;
     static constexpr uint32_t RESTART_AFTER_SECONDS = 2; // "previous" restarts a song played longer
     static constexpr int VOLUME_STEP = 1092;             // per channel, of 65535
-    static constexpr int KEEP_AWAKE_TIMER = 1;
-    static constexpr int KEEP_AWAKE_MS = 5000;
     // After a song that cannot be played, the pause before the next one.
     static constexpr int SKIP_PAUSE_MS = 1000;
 
@@ -55,7 +53,6 @@ public:
     // Shuffle on: Next and the end of a song follow a random order that
     // plays every entry once a round; Previous goes back through it.
     void SetShuffle(bool on);
-    void KeepAwakeTick(int timerId);
     // Playlist commands that stop the current song first.
     void DeleteSelected();
     void ClearAll();

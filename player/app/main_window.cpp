@@ -52,9 +52,6 @@ MainWindow::MainWindow(PlayerApp& app, const QStringList& givenFiles,
     accelerators_ = std::make_unique<Accelerators>(this, [this](int id) { command(id); });
     accelerators_->BuildAccelerators(app_.settings.KeyCtrl);
     commands_->ShowKeyCtrl(app_.settings.KeyCtrl);
-    keepAwakeTimer_.start(Controller::KEEP_AWAKE_MS);
-    connect(&keepAwakeTimer_, &QTimer::timeout, this,
-            [this] { controller_->KeepAwakeTick(Controller::KEEP_AWAKE_TIMER); });
     list_->setFocus();
     commands_->ShowRepeat(app_.settings.Repeat);
     commands_->ShowShuffle(app_.settings.Shuffle);
@@ -148,20 +145,24 @@ void MainWindow::connectTransport() {
     connect(transport, &Transport::instrumentsLoading, this,
             [this] { display_->SetStatus(QStringLiteral("Loading instruments...")); });
     connect(transport, &Transport::playing, this, [this] {
+        sleepInhibitor_.setPlaying(true);
         commands_->ShowPlaying();
         display_->SetStatus(QString());
         display_->SetStopped(false);
     });
     connect(transport, &Transport::paused, this, [this] {
+        sleepInhibitor_.setPlaying(false);
         commands_->ShowPaused();
         display_->SetStopped(false);
     });
     // The controller follows an end or a failure on its own, before this.
     connect(transport, &Transport::ended, this, [this] {
+        sleepInhibitor_.setPlaying(false);
         display_->SetStopped(true);
         commands_->ShowStopped(playlist_->count());
     });
     connect(transport, &Transport::failed, this, [this](const QString& reason) {
+        sleepInhibitor_.setPlaying(false);
         display_->SetStopped(true);
         display_->SetStatus(QStringLiteral("Cannot play: ") + reason);
         commands_->ShowStopped(playlist_->count());
@@ -280,7 +281,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::shutDown() {
     if (closed_) return;
     closed_ = true;
-    keepAwakeTimer_.stop();
     KeepWindowState(*this, app_.settings);
     app_.settings.CurrentEntry = playlist_->currentIndex();
     playlist_->Close();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/desktop/file_dialogs.h"
+#include "app/desktop/keep_awake.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -59,6 +60,7 @@ public:
     Transport& transport() const;
     DisplayStrip& display() const { return *display_; }
     CommandStates& commands() const { return *commands_; }
+    const SleepInhibitor& sleepInhibitor() const { return sleepInhibitor_; }
     QListWidget& list() const { return *list_; }
     PlayerSettings& settings() const;
     OutputVolume& volume() const { return *volume_; }
@@ -120,7 +122,7 @@ private:
     std::unique_ptr<Playlist> playlist_;
     std::unique_ptr<Controller> controller_;
     std::unique_ptr<Accelerators> accelerators_;
-    QTimer keepAwakeTimer_;
+    SleepInhibitor sleepInhibitor_;
     std::map<int, std::function<void()>> commandTable_;
     bool closed_ = false;
 };
