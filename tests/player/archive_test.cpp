@@ -28,13 +28,26 @@ QString copy(PlayerRun& run, const char* fixtureName, const QString& name) {
 }
 
 // An archive of one stored member (level 0, "-lh0-"), written byte by byte.
+// CRC-16 of the LHA format (reflected polynomial 0xA001).
+uint16_t lhaCrc(const QByteArray& bytes) {
+    uint16_t crc = 0;
+    for (const char c : bytes) {
+        crc ^= uint8_t(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
+    }
+    return crc;
+}
+
 QByteArray storedArchive(const QByteArray& name, const QByteArray& content) {
     auto le32 = [](uint32_t v) {
         const char bytes[] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
         return QByteArray(bytes, 4);
     };
+    const uint16_t crc = lhaCrc(content);
     QByteArray header = "-lh0-" + le32(uint32_t(content.size())) + le32(uint32_t(content.size())) +
-                        le32(0) + '\x20' + '\0' + char(name.size()) + name + QByteArray(2, '\0');
+                        le32(0) + '\x20' + '\0' + char(name.size()) + name + char(crc & 0xFF) +
+                        char(crc >> 8);
     char sum = 0;
     for (char c : header)
         sum = char(sum + c);
