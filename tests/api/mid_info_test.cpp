@@ -82,6 +82,12 @@ TEST(MidInfo, BadInputGivesEmptyTexts) {
     EXPECT_EQ(std::u16string(title), u"");
 }
 
+TEST(MidInfo, ReadsTheSongInsideAnRmidFile) {
+    const std::string bytes = test::rmid(song(Track().meta(0, 3, "T").meta(0, 2, "C").end()));
+    EXPECT_EQ(from_file(bytes).title, u"T");
+    EXPECT_EQ(from_memory(bytes).copyright, u"C");
+}
+
 TEST(MidInfo, SpecialFilesGiveEmptyTextsAtOnce) {
     test::TempDir dir;
     for (const test::SpecialFile& special : test::make_special_files(dir, "song", ".mid")) {

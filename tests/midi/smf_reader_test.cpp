@@ -1,7 +1,7 @@
 #include "midi_test_support.h"
-#include "patch_builder.h"
 
 #include "message_log.h"
+#include "patch_builder.h"
 #include "smf_builder.h"
 
 #include <gtest/gtest.h>
@@ -220,10 +220,7 @@ TEST(SmfReader, ReadsTheSongInsideAnRmidFile) {
     Track track;
     track.note_on(0, 0, 60, 1).end();
     const std::string song = smf(0, 96, {track});
-    const std::string rmid = "RIFF" + test::le32(static_cast<uint32_t>(4 + 12 + 8 + song.size())) +
-                             "RMIDINFO" + test::le32(3) + "abc" + '\0' + "data" +
-                             test::le32(static_cast<uint32_t>(song.size())) + song;
-    EXPECT_EQ(test::read_nodes(rmid), test::read_nodes(song));
+    EXPECT_EQ(test::read_nodes(test::rmid(song)), test::read_nodes(song));
 }
 
 // A song whose event array would pass what may be allocated is refused
