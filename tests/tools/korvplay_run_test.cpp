@@ -161,6 +161,15 @@ TEST_F(KorvplayRun, InfoDescribesWithoutPlaying) {
     const Outcome junk = run_korvplay({"--info", "-"}, "KORV_OUTPUT=null", cfg);
     EXPECT_EQ(junk.status, 1);
     EXPECT_EQ(junk.err, "korvplay: -: Not a MIDI file!\n");
+
+    // 25 frames of 40 ticks: 5000 ticks last five seconds, whatever the tempo
+    // (at 32000 Hz a tick is exactly 32 samples).
+    test::Track timed;
+    timed.note_on(0, 0, 60, 100).tempo(100, 250000).note_off(4900, 0, 60).end();
+    const std::string smpte = dir.write("smpte.mid", test::smf(0, 0xE728, {timed}));
+    const Outcome time_code = run_korvplay({"--info", "-r", "32000", smpte});
+    EXPECT_NE(time_code.out.find("Length: 0:05 (160000 samples at 32000 Hz)"), std::string::npos)
+        << time_code.out;
 }
 
 // Neither playing nor describing waits on what is not a regular file.
