@@ -188,7 +188,8 @@ TEST_F(ConfigFileTest, MissingAndUnreadableSourcedFilesAreReported) {
 TEST_F(ConfigFileTest, ALongLineIsRefusedNotReadInPieces) {
     const std::string evil = dir.write("evil.cfg", "bank 77\n");
     for (const std::string& prefix : {std::string("#"), std::string(1020, ' ')}) {
-        const std::string line = prefix + std::string(1022, 'x') + " source " + evil + "\n";
+        std::string line = prefix;
+        line.append(1022, 'x').append(" source ").append(evil).append("\n");
         const Parsed p = parse_text("bank 0\n" + line + "1 piano\n");
         EXPECT_EQ(p.result, -2);
         EXPECT_EQ(p.errors, path() + ": line 2: line longer than 1023 bytes\n");

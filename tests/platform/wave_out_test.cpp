@@ -178,12 +178,12 @@ TEST_F(WaveOutTest, WavDeviceIsFullAtTheFormatsLimit) {
     open("wav:/dev/null", pcm_format(2, 44100, 16));
     EXPECT_TRUE(platform::wave_out_waits_for_writes(device));
     constexpr int RING = 4;
-    constexpr uint32_t FRAMES = 65536;
-    SoundBlocks blocks(RING, FRAMES);
+    constexpr uint64_t FRAMES = 65536;
+    SoundBlocks blocks(RING, static_cast<uint32_t>(FRAMES));
     for (auto& header : blocks.headers)
         ASSERT_EQ(platform::wave_out_prepare(device, &header), WaveResult::ok);
     const uint64_t limit = (uint64_t{0xFFFFFFFE} - 36) / 4 * 4;
-    const uint64_t most = limit + RING * uint64_t{FRAMES} * 4;
+    const uint64_t most = limit + RING * FRAMES * 4;
     uint64_t queued = 0;
     WaveResult result = WaveResult::ok;
     for (std::size_t n = 0; result == WaveResult::ok && queued <= most; ++n) {
