@@ -1,6 +1,7 @@
-// A playlist file: plain lines, 3-line archive-member records, long lines,
-// binary. Every entry's texts are valid UTF-16 of at most one line each, and
-// a member record has its three parts.
+// A playlist file: plain lines, 3-line archive-member records, relative
+// paths, file:// URIs, very long lines, binary. Every entry's texts are valid
+// UTF-16 of at most one line each (a relative path with the playlist's
+// folder before it), and a member record has its three parts.
 #include "app/playlist/m3u.h"
 #include "utf16_check.h"
 
@@ -36,9 +37,9 @@ private:
     int fd_;
 };
 
-// A line holds at most 64 KiB, each byte decoding to at most one unit; a
-// relative path gains the playlist's own folder (at most PATH_MAX bytes).
-constexpr qsizetype MAX_TEXT_UNITS = 65536 + 4096;
+// A line is read up to 65536 bytes, each of which decodes to at most one
+// unit; a relative path gains the folder "/proc/self/fd/".
+constexpr qsizetype MAX_TEXT_UNITS = 65536 + 64;
 
 bool sound(const QString& text) {
     return text.size() <= MAX_TEXT_UNITS &&
