@@ -23,6 +23,10 @@ struct WaveOutBackend {
     // Stops taking sound and frees device.stream. Called without the device
     // lock; once it returns the backend delivers no more completions.
     void (*close)(WaveOut& device);
+    // Only for a backend that writes to a file rather than plays in real
+    // time (else null): writes `bytes` of sound at once on the calling
+    // thread; false when the file cannot take it.
+    bool (*write_now)(WaveOut& device, const uint8_t* data, std::size_t bytes) = nullptr;
 };
 
 extern const WaveOutBackend sdl_backend;

@@ -1,14 +1,16 @@
 // The "wav" backend: writes what is played to a RIFF WAV file, handing each
 // buffer back as soon as it is written, so a song renders faster than real
-// time. The header's sizes are filled in when the device closes; until then
-// (and on output that cannot seek, such as a pipe) they read "as long as
-// the file".
+// time. A writer may also skip the queue and its thread and write through
+// (wave_out_write_now), as the engine does. The header's sizes are filled in when the device
+// closes; until then (and on output that cannot seek, such as a pipe) they read "as long as the
+// file".
 #include "wave_out_device.h"
 
 #include <bit>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -27,6 +29,7 @@ constexpr std::size_t CHUNK_BYTES = 64 * 1024;
 struct WavStream {
     std::FILE* file = nullptr;
     std::thread writer;
+    std::mutex file_lock; // the queue's writer and a writer through it take turns
     uint64_t data_bytes = 0;
     uint8_t chunk[CHUNK_BYTES];
 };
@@ -73,17 +76,32 @@ void finish_file(WavStream& stream) {
     std::fclose(stream.file);
 }
 
+// Appends sound to the data chunk; false when the file cannot take it.
+bool append_sound(WavStream& stream, const uint8_t* data, std::size_t bytes) {
+    if (std::fwrite(data, 1, bytes, stream.file) != bytes) return false;
+    stream.data_bytes += bytes;
+    return true;
+}
+
 void write_sound(WaveOut& device) {
     auto& stream = *static_cast<WavStream*>(device.stream);
     while (wait_for_sound(device)) {
+        std::unique_lock guard(stream.file_lock);
         const std::size_t taken = take_sound(device, stream.chunk, sizeof stream.chunk);
-        if (std::fwrite(stream.chunk, 1, taken, stream.file) != taken) {
+        if (!append_sound(stream, stream.chunk, taken)) {
+            guard.unlock();
             fail_device(device);
             continue;
         }
-        stream.data_bytes += taken;
+        guard.unlock();
         deliver_finished(device);
     }
+}
+
+bool wav_write_now(WaveOut& device, const uint8_t* data, std::size_t bytes) {
+    auto& stream = *static_cast<WavStream*>(device.stream);
+    const std::lock_guard guard(stream.file_lock);
+    return append_sound(stream, data, bytes);
 }
 
 uint32_t wav_device_count() {
@@ -123,6 +141,6 @@ void wav_close(WaveOut& device) {
 
 } // namespace
 
-const WaveOutBackend wav_backend = {"wav", wav_device_count, wav_open, wav_close};
+const WaveOutBackend wav_backend = {"wav", wav_device_count, wav_open, wav_close, wav_write_now};
 
 } // namespace platform

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -127,31 +128,13 @@ TEST_F(OutputDriverTest, DescribesTheFormatAndConvertsEachBlock) {
     EXPECT_EQ(output_driver.encoding, korv::OUT_16BIT | korv::OUT_SIGNED);
 }
 
-TEST_F(OutputDriverTest, StartsTheDeviceOnlyWhenEveryBufferIsQueuedAlsoAfterRunningDry) {
+TEST_F(OutputDriverTest, AFileTakesEachBlockAsItIsWritten) {
     const auto path = open_wav();
     const auto block = steady_block(1000);
-    write_blocks(block, 3);
-    settle();
-    EXPECT_EQ(size_of(path), HEADER_BYTES) << "three of four buffers queued";
-    write_blocks(block, 1);
-    EXPECT_TRUE(grows_to(path, HEADER_BYTES + 4 * STEREO_BUFFER_BYTES));
-
-    settle(); // the device has run dry and paused itself
-    write_blocks(block, 3);
-    settle();
-    EXPECT_EQ(size_of(path), HEADER_BYTES + 4 * STEREO_BUFFER_BYTES);
-    write_blocks(block, 1);
-    EXPECT_TRUE(grows_to(path, HEADER_BYTES + 8 * STEREO_BUFFER_BYTES));
-}
-
-TEST_F(OutputDriverTest, UsersPauseHoldsTheDeviceWhileTheRingIsPrimed) {
-    korv::set_device_paused(true);
-    const auto path = open_wav();
-    write_blocks(steady_block(1000), 4);
-    settle();
-    EXPECT_EQ(size_of(path), HEADER_BYTES);
-    korv::set_device_paused(false);
-    EXPECT_TRUE(grows_to(path, HEADER_BYTES + 4 * STEREO_BUFFER_BYTES));
+    for (uint64_t blocks = 1; blocks <= 3; ++blocks) {
+        write_blocks(block, 1);
+        EXPECT_EQ(size_of(path), HEADER_BYTES + blocks * STEREO_BUFFER_BYTES);
+    }
 }
 
 TEST_F(OutputDriverTest, DrainPlaysASongShorterThanTheQueue) {
@@ -198,7 +181,8 @@ TEST_F(OutputDriverTest, AppliesSurroundThenReverbToEachBlock) {
 // A writer on its own thread, as the play loop is, counting its writes.
 class Writer {
 public:
-    Writer() : done_(finished_.get_future()), thread_([this] { run(); }) {}
+    explicit Writer(int blocks = std::numeric_limits<int>::max())
+        : blocks_(blocks), done_(finished_.get_future()), thread_([this] { run(); }) {}
     ~Writer() {
         if (!stop()) thread_.detach();
     }
@@ -218,13 +202,14 @@ public:
 private:
     void run() {
         const auto block = steady_block(1000);
-        while (!stopping_) {
+        while (!stopping_ && written_ < blocks_) {
             if (output_driver.write(block.data(), 4096) != 0) failed_ = true;
             ++written_;
         }
         finished_.set_value();
     }
 
+    const int blocks_;
     std::atomic<int> written_{0};
     std::atomic<bool> failed_{false};
     std::atomic<bool> stopping_{false};
@@ -267,6 +252,33 @@ TEST_F(OutputDriverTest, ResetWhilePausedReleasesTheBlockedWrite) {
     output_driver.discard(); // plays the buffer written after the reset
 }
 
+TEST_F(OutputDriverTest, UsersPauseHoldsTheWriteToAFile) {
+    korv::set_device_paused(true);
+    const auto path = open_wav();
+    Writer writer(2);
+    settle();
+    EXPECT_EQ(writer.written(), 0);
+    EXPECT_EQ(size_of(path), HEADER_BYTES);
+    korv::set_device_paused(false);
+    EXPECT_TRUE(grows_to(path, HEADER_BYTES + 2 * STEREO_BUFFER_BYTES));
+    ASSERT_TRUE(writer.stop());
+    EXPECT_FALSE(writer.failed());
+}
+
+// As queued buffers are handed back unplayed, the block held by the pause
+// never reaches the file.
+TEST_F(OutputDriverTest, ResetWhilePausedDropsTheBlockHeldForAFile) {
+    const auto path = open_wav();
+    write_blocks(steady_block(1000), 1);
+    korv::set_device_paused(true);
+    Writer writer(1);
+    settle();
+    korv::reset_device();
+    ASSERT_TRUE(writer.stop(2s));
+    EXPECT_FALSE(writer.failed());
+    EXPECT_EQ(size_of(path), HEADER_BYTES + STEREO_BUFFER_BYTES);
+}
+
 TEST_F(OutputDriverTest, ReportsWhyItCannotOpen) {
     const auto missing = folder.path() / "missing" / "song.wav";
     struct Case {
@@ -289,35 +301,28 @@ TEST_F(OutputDriverTest, ReportsWhyItCannotOpen) {
     }
 }
 
-// A WAV "file" that is a pipe whose reader does not read: the device takes
-// the first buffers and then keeps them.
-TEST_F(OutputDriverTest, DeviceThatKeepsItsBuffersEndsTheSongAfterTheTimeOut) {
-    const auto fifo = folder.path() / "blocked.wav";
+// A WAV "file" that is a pipe whose reader does not read yet: a file has no
+// time-out, the writes wait for as long as the reader takes.
+TEST_F(OutputDriverTest, AFileThatIsSlowToTakeSoundIsWaitedFor) {
+    const auto fifo = folder.path() / "slow.wav";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    open_wav("blocked.wav");
-    const auto block = steady_block(1000);
-    write_blocks(block, 4);
-    const auto start = Clock::now();
-    EXPECT_EQ(output_driver.write(block.data(), 4096), -1);
-    const auto waited = Clock::now() - start;
-    EXPECT_GE(waited, 5s);
-    EXPECT_LT(waited, 30s);
-    EXPECT_EQ(log.count(STOPPED), 1);
-
-    const auto later = Clock::now();
-    EXPECT_EQ(output_driver.write(block.data(), 4096), -1);
-    output_driver.drain();
-    EXPECT_LT(Clock::now() - later, 1s);
-
-    // Read the pipe dry so that the file writer can finish and close.
+    open_wav("slow.wav");
+    constexpr int BLOCKS = 8; // twice what the pipe holds
+    Writer writer(BLOCKS);
+    std::this_thread::sleep_for(5600ms); // longer than the time-out for a stopped device
+    EXPECT_LT(writer.written(), BLOCKS);
     fcntl(reader, F_SETFL, 0);
     std::thread drainer([reader] {
         char bytes[65536];
         while (::read(reader, bytes, sizeof bytes) > 0) {
         }
     });
+    EXPECT_TRUE(wait_until([&] { return writer.written() == BLOCKS; }));
+    ASSERT_TRUE(writer.stop());
+    EXPECT_FALSE(writer.failed());
+    EXPECT_EQ(log.count(STOPPED), 0);
     output_driver.close();
     drainer.join();
     ::close(reader);
@@ -336,10 +341,9 @@ TEST_F(OutputDriverTest, DeviceThatFailsToWriteEndsTheSongAtOnce) {
     ::close(reader);
 
     const auto block = steady_block(1000);
-    write_blocks(block, 4);
     const auto start = Clock::now();
     int result = 0;
-    for (int i = 0; i < 4 && result == 0; ++i)
+    for (int i = 0; i < 8 && result == 0; ++i)
         result = output_driver.write(block.data(), 4096);
     EXPECT_EQ(result, -1);
     EXPECT_LT(Clock::now() - start, 2s);
