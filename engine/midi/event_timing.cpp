@@ -57,12 +57,8 @@ bool retain(EventNode& node, ChannelGrooming& channel) {
     }
 }
 
-} // namespace
-
-TempoState tempo_state(int32_t microseconds_per_quarter, int32_t division) {
-    // A division of 0 would divide by zero; such a file plays one tick per quarter.
-    const double value = static_cast<double>(microseconds_per_quarter) * output_driver.rate *
-                         0.065536 / std::max(division, 1);
+// Samples per tick times 65536, truncated into 16.16.
+TempoState fixed_tempo(double value) {
     const auto fixed = static_cast<int64_t>(value);
     TempoState tempo{fixed >> 16, fixed & 0xFFFF};
     control.message(Info, 3, "Samples per delta-t: %d (correction %d)",
@@ -70,8 +66,26 @@ TempoState tempo_state(int32_t microseconds_per_quarter, int32_t division) {
     return tempo;
 }
 
+// The speed a song starts at: the default tempo, or a time code's own.
+TempoState starting_tempo(const MidiFile& midi) {
+    return midi.ticks_per_second > 0.0 ? time_code_tempo(midi.ticks_per_second)
+                                       : tempo_state(500000, midi.division);
+}
+
+} // namespace
+
+TempoState tempo_state(int32_t microseconds_per_quarter, int32_t division) {
+    // A division of 0 would divide by zero; such a file plays one tick per quarter.
+    return fixed_tempo(static_cast<double>(microseconds_per_quarter) * output_driver.rate *
+                       0.065536 / std::max(division, 1));
+}
+
+TempoState time_code_tempo(double ticks_per_second) {
+    return fixed_tempo(output_driver.rate * 65536.0 / ticks_per_second);
+}
+
 Song convert_events(const MidiFile& midi) {
-    TempoState tempo = tempo_state(500000, midi.division);
+    TempoState tempo = starting_tempo(midi);
     Song song;
     song.events = checked_array<SongEvent>(static_cast<std::size_t>(midi.events.count()) + 1);
     // 64-bit so that huge deltas and tempos saturate instead of wrapping around.
@@ -95,7 +109,7 @@ Song convert_events(const MidiFile& midi) {
             sample_time = std::min<int64_t>(sample_time, MAX_SONG_SAMPLES);
         }
         if (first_note == FirstNote) first_note = Done;
-        if (node->kind == Tempo)
+        if (node->kind == Tempo && midi.ticks_per_second == 0.0)
             tempo = tempo_state(node->a << 16 | node->b << 8 | node->channel, midi.division);
         if (retained)
             song.events[count++] = SongEvent{static_cast<int32_t>(sample_time), node->channel,
