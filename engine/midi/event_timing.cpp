@@ -93,6 +93,13 @@ Song convert_events(const MidiFile& midi) {
     int64_t accumulator = 0;
     int32_t previous_tick = 0;
     enum { Waiting, FirstNote, Done } first_note = Waiting;
+    const auto advance = [&](int64_t delta) {
+        if (delta <= 0) return;
+        accumulator += tempo.fraction * delta;
+        sample_time += tempo.samples_per_tick * delta + (accumulator >> 16);
+        accumulator &= 0xFFFF;
+        sample_time = std::min<int64_t>(sample_time, MAX_SONG_SAMPLES);
+    };
     ChannelGrooming grooming[16];
     int32_t count = 0;
     for (EventNode* node = midi.events.head(); node != nullptr; node = node->next) {
@@ -101,13 +108,7 @@ Song convert_events(const MidiFile& midi) {
         // A tempo node's channel byte is tempo data; the mask keeps the index in range.
         const bool retained = retain(*node, grooming[node->channel & 15]);
         if (node->kind == NoteOn && first_note == Waiting) first_note = FirstNote;
-        const int64_t delta = int64_t{node->time} - previous_tick;
-        if (delta != 0 && first_note == Done) {
-            accumulator += tempo.fraction * delta;
-            sample_time += tempo.samples_per_tick * delta + (accumulator >> 16);
-            accumulator &= 0xFFFF;
-            sample_time = std::min<int64_t>(sample_time, MAX_SONG_SAMPLES);
-        }
+        if (first_note == Done) advance(int64_t{node->time} - previous_tick);
         if (first_note == FirstNote) first_note = Done;
         if (node->kind == Tempo && midi.ticks_per_second == 0.0)
             tempo = tempo_state(node->a << 16 | node->b << 8 | node->channel, midi.division);
@@ -116,6 +117,8 @@ Song convert_events(const MidiFile& midi) {
                                              node->kind, node->a, node->b};
         previous_tick = node->time;
     }
+    // An end of track after the last event keeps the song's closing rest.
+    if (first_note == Done) advance(int64_t{midi.end_tick} - previous_tick);
     song.events[count++] = SongEvent{static_cast<int32_t>(sample_time), 0, EndOfSong, 0, 0};
     song.event_count = count;
     song.length = static_cast<int32_t>(sample_time);

@@ -236,8 +236,10 @@ Step read_event(Reader& reader, EventNode& node) {
     }
 }
 
-// Reads one track, starting at tick `start_time`, into a chain of its own.
-bool read_track(std::FILE* file, EventList& list, int32_t start_time, EventChain& chain) {
+// Reads one track, starting at tick `start_time`, into a chain of its own;
+// `end_time` is the tick of its end-of-track event.
+bool read_track(std::FILE* file, EventList& list, int32_t start_time, EventChain& chain,
+                int32_t& end_time) {
     unsigned char id[4];
     uint32_t length = 0;
     if (!read_bytes(file, id, 4) || !read_be32(file, length)) {
@@ -253,7 +255,10 @@ bool read_track(std::FILE* file, EventList& list, int32_t start_time, EventChain
         EventNode* node = list.allocate();
         const Step step = read_event(reader, *node);
         if (step == Step::Failed) return false;
-        if (step == Step::EndOfTrack) return true;
+        if (step == Step::EndOfTrack) {
+            end_time = reader.time;
+            return true;
+        }
         (chain.last != nullptr ? chain.last->next : chain.first) = node;
         chain.last = node;
         ++chain.count;
@@ -374,8 +379,11 @@ std::optional<MidiFile> read_midi_file(std::FILE* file) {
     for (int i = 0; i < track_count; ++i) {
         // Format 2 plays its songs one after the other: each starts at the end of the last.
         EventChain track;
-        if (!read_track(file, midi.events, format == 2 ? midi.events.tail()->time : 0, track))
+        int32_t end_time = 0;
+        if (!read_track(file, midi.events, format == 2 ? midi.events.tail()->time : 0, track,
+                        end_time))
             return std::nullopt;
+        midi.end_tick = std::max(midi.end_tick, end_time);
         if (format == 2)
             midi.events.append(track);
         else

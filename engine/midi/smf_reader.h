@@ -18,6 +18,9 @@ struct MidiFile {
     // tempo events do not change (at least 1). 0 for a file timed in quarter
     // notes.
     double ticks_per_second = 0.0;
+    // The latest end-of-track tick of the tracks: a song may rest after its
+    // last event.
+    int32_t end_tick = 0;
 };
 
 // Reads the open file; reports every problem through the control interface

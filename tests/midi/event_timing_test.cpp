@@ -162,3 +162,28 @@ TEST_F(EventTimingTest, TimeCodeFilesCountAbsoluteTimeWhateverTheTempo) {
             << std::hex << c.division << std::dec << " at " << c.rate;
     }
 }
+
+TEST_F(EventTimingTest, ASongLastsUntilItsLatestEndOfTrack) {
+    struct Case {
+        const char* name;
+        uint32_t first_end, second_end; // deltas of the end events after each track's last event
+        int32_t length;
+    };
+    // The first track's last event is at tick 480, the second's at 240.
+    const Case cases[] = {
+        {"no rest", 0, 0, 11025},
+        {"a rest in the first track", 960, 0, 3 * 11025},
+        {"the second track ends last", 0, 1200, 3 * 11025},
+        {"an end before the other track's last event", 0, 120, 11025},
+    };
+    for (const Case& c : cases) {
+        Track notes, other;
+        notes.note_on(0, 0, 60, 90).note_off(480, 0, 60).end(c.first_end);
+        other.controller(240, 1, 7, 100).end(c.second_end);
+        EXPECT_EQ(convert({notes, other}).length, c.length) << c.name;
+    }
+    // Without notes nothing plays, however long the rest.
+    Track silent;
+    silent.controller(0, 0, 7, 100).end(5000);
+    EXPECT_EQ(convert({silent}).length, 0);
+}
