@@ -9,6 +9,8 @@
 
 #include <immintrin.h>
 
+#include <cstddef>
+
 namespace korv {
 namespace {
 
@@ -88,7 +90,7 @@ __attribute__((target("avx2"))) void add_run_avx2(MixValue* out, const int16_t* 
             }
             const __m256i low = _mm256_unpacklo_epi32(l, r);  // frames 0 1 | 4 5
             const __m256i high = _mm256_unpackhi_epi32(l, r); // frames 2 3 | 6 7
-            MixValue* frame = out + 2 * i;
+            MixValue* frame = out + std::ptrdiff_t{2} * i;
             add_64(frame, _mm256_castsi256_si128(low));
             add_64(frame + 4, _mm256_castsi256_si128(high));
             add_64(frame + 8, _mm256_extracti128_si256(low, 1));
@@ -96,7 +98,8 @@ __attribute__((target("avx2"))) void add_run_avx2(MixValue* out, const int16_t* 
         }
     }
     constexpr int values_per_frame = K == Layout::Mono ? 1 : 2;
-    plain_kernels().add_run[int(K)](out + values_per_frame * i, samples + i, n - i, left, right);
+    plain_kernels().add_run[int(K)](out + std::ptrdiff_t{values_per_frame} * i, samples + i, n - i,
+                                    left, right);
 }
 
 __attribute__((target("sse4.1"))) inline __m128i products_sse41(const int16_t* samples,
@@ -137,13 +140,14 @@ __attribute__((target("sse4.1"))) void add_run_sse41(MixValue* out, const int16_
                 l = _mm_setzero_si128();
                 r = products_sse41(samples + i, left_level);
             }
-            MixValue* frame = out + 2 * i;
+            MixValue* frame = out + std::ptrdiff_t{2} * i;
             add_64x4(frame, _mm_unpacklo_epi32(l, r));
             add_64x4(frame + 4, _mm_unpackhi_epi32(l, r));
         }
     }
     constexpr int values_per_frame = K == Layout::Mono ? 1 : 2;
-    plain_kernels().add_run[int(K)](out + values_per_frame * i, samples + i, n - i, left, right);
+    plain_kernels().add_run[int(K)](out + std::ptrdiff_t{values_per_frame} * i, samples + i, n - i,
+                                    left, right);
 }
 
 const KernelSet AVX2 = {"avx2",

@@ -55,7 +55,9 @@ class KernelsTest : public SynthTest {};
 TEST(Kernels, TheProcessorsBestSetIsChosenAndPlainOnRequest) {
     EXPECT_STREQ(choose_kernels("plain").name, "plain");
     EXPECT_STREQ(choose_kernels("no such set").name, choose_kernels(nullptr).name);
-    if (avx2_kernels() != nullptr) EXPECT_STREQ(choose_kernels(nullptr).name, "avx2");
+    if (avx2_kernels() != nullptr) {
+        EXPECT_STREQ(choose_kernels(nullptr).name, "avx2");
+    }
 }
 
 TEST(Kernels, InterpolationMatchesThePlainLoopForAnyStepAndPosition) {
@@ -138,7 +140,7 @@ TEST_F(KernelsTest, WholeVoicesRenderTheSameBlocksWithEverySet) {
             play_state.mix_write_pos = mix_buffer.data();
             render_block(count);
             blocks.insert(blocks.end(), mix_buffer.begin(),
-                          mix_buffer.begin() + count * output_channels());
+                          mix_buffer.begin() + std::ptrdiff_t{count} * output_channels());
         }
         return blocks;
     };
