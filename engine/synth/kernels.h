@@ -18,7 +18,10 @@ constexpr int LAYOUT_COUNT = 5;
 
 // `n` linearly interpolated outputs from `pcm` at `pos`, `pos` + `step`, ...
 // (12 fraction bits; every position read lies within the data, as does the
-// frame after it).
+// frame after it). A vector form may read up to INTERPOLATE_READ_AHEAD
+// frames beyond the last frame the plain one reads (without using them), so
+// the data must be followed by that many readable frames, as sample data is.
+constexpr int32_t INTERPOLATE_READ_AHEAD = 16;
 using InterpolateKernel = void (*)(const int16_t* pcm, int64_t pos, int32_t step, int32_t n,
                                    int16_t* out);
 // Adds `n` samples times the level(s) into the block at `out`, by layout:

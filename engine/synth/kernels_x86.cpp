@@ -14,37 +14,69 @@
 namespace korv {
 namespace {
 
-// Interpolation works on positions relative to the start of each group of
+// Interpolation works on positions relative to the lowest of each group of
 // eight outputs in 32 bits: steps this large or larger go the plain way.
 constexpr int32_t LARGEST_VECTOR_STEP = 1 << 27;
+// Steps below this keep a group of eight within 16 frames of its lowest,
+// which two loads of 16 frames cover without a gather.
+constexpr int32_t LARGEST_NEAR_STEP = (16 * 4096 - 4096) / 7;
 
-// Eight outputs: each 32-bit read at frame f holds frame f in its low half
-// and frame f + 1 in its high half.
-__attribute__((target("avx2"))) void interpolate_avx2(const int16_t* pcm, int64_t pos, int32_t step,
-                                                      int32_t n, int16_t* out) {
+// Each output needs the frame at its position and the one after, as a
+// 32-bit pair: frame f in the low half, frame f + 1 in the high half.
+// `frames` are the eight frames relative to `base`.
+__attribute__((target("avx2"))) inline __m256i pairs_near(const int16_t* base, __m256i frames) {
+    // Pairs starting at even frames, and at odd ones.
+    const __m256i even = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base));
+    const __m256i odd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + 1));
+    const __m256i index = _mm256_srli_epi32(frames, 1);
+    const __m256i is_odd = _mm256_srai_epi32(_mm256_slli_epi32(frames, 31), 31);
+    return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(even, index),
+                              _mm256_permutevar8x32_epi32(odd, index), is_odd);
+}
+
+__attribute__((target("avx2"))) inline __m256i pairs_far(const int16_t* base, __m256i frames) {
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), frames, 2);
+}
+
+// Groups of eight outputs, then the plain loop for the rest.
+template <bool Near>
+__attribute__((target("avx2"))) void interpolate_groups(const int16_t* pcm, int64_t pos,
+                                                        int32_t step, int32_t n, int16_t* out) {
+    const __m256i offsets =
+        _mm256_mullo_epi32(_mm256_set1_epi32(step), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i fraction_mask = _mm256_set1_epi32(4095);
+    // The lowest position of a group is its first, or its last when walking backwards.
+    const int64_t lowest_offset = step < 0 ? int64_t{step} * 7 : 0;
     int32_t i = 0;
-    if (step > -LARGEST_VECTOR_STEP && step < LARGEST_VECTOR_STEP) {
-        const __m256i offsets =
-            _mm256_mullo_epi32(_mm256_set1_epi32(step), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        const __m256i fraction_mask = _mm256_set1_epi32(4095);
-        for (; i + 8 <= n; i += 8) {
-            const int16_t* base = pcm + (pos >> 12);
-            const __m256i rel = _mm256_add_epi32(_mm256_set1_epi32(int32_t(pos & 4095)), offsets);
-            const __m256i frames = _mm256_srai_epi32(rel, 12);
-            const __m256i pairs =
-                _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), frames, 2);
-            const __m256i here = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
-            const __m256i next = _mm256_srai_epi32(pairs, 16);
-            const __m256i fraction = _mm256_and_si256(rel, fraction_mask);
-            const __m256i value = _mm256_add_epi32(
-                here,
-                _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(next, here), fraction), 12));
-            const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(value, value), 0x08);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(packed));
-            pos += int64_t{step} * 8;
-        }
+    for (; i + 8 <= n; i += 8) {
+        const int64_t first_frame = (pos + lowest_offset) >> 12;
+        const int16_t* base = pcm + first_frame;
+        const auto start = static_cast<int32_t>(pos - (first_frame << 12));
+        const __m256i rel = _mm256_add_epi32(_mm256_set1_epi32(start), offsets);
+        const __m256i frames = _mm256_srai_epi32(rel, 12);
+        const __m256i pairs = Near ? pairs_near(base, frames) : pairs_far(base, frames);
+        const __m256i here = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
+        const __m256i next = _mm256_srai_epi32(pairs, 16);
+        const __m256i fraction = _mm256_and_si256(rel, fraction_mask);
+        const __m256i value = _mm256_add_epi32(
+            here,
+            _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(next, here), fraction), 12));
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(value, value), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(packed));
+        pos += int64_t{step} * 8;
     }
     plain_kernels().interpolate(pcm, pos, step, n - i, out + i);
+}
+
+__attribute__((target("avx2"))) void interpolate_avx2(const int16_t* pcm, int64_t pos, int32_t step,
+                                                      int32_t n, int16_t* out) {
+    const int32_t size = step < 0 ? -step : step;
+    if (size < LARGEST_NEAR_STEP)
+        interpolate_groups<true>(pcm, pos, step, n, out);
+    else if (size < LARGEST_VECTOR_STEP)
+        interpolate_groups<false>(pcm, pos, step, n, out);
+    else
+        plain_kernels().interpolate(pcm, pos, step, n, out);
 }
 
 // The 32-bit products of eight samples with a level.

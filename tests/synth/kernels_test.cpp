@@ -62,9 +62,10 @@ TEST(Kernels, TheProcessorsBestSetIsChosenAndPlainOnRequest) {
 
 TEST(Kernels, InterpolationMatchesThePlainLoopForAnyStepAndPosition) {
     std::mt19937 random(15);
-    const std::vector<int16_t> pcm = noise(random, 4001); // 4000 frames and the one after
+    // 4000 frames, the one after and the frames a vector form may read ahead.
+    const std::vector<int16_t> pcm = noise(random, 4001 + INTERPOLATE_READ_AHEAD);
     constexpr int64_t LAST = int64_t{3999} << 12;
-    const int32_t steps[] = {1, 7, 4095, 4096, 4097, 6000, 12345, 40000, 200000};
+    const int32_t steps[] = {1, 7, 4095, 4096, 4097, 6000, 8776, 8777, 12345, 40000, 200000};
     for (const KernelSet* set : vector_sets()) {
         for (int round = 0; round < 400; ++round) {
             const int32_t n = std::uniform_int_distribution<int32_t>(0, 37)(random);
