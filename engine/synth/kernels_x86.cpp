@@ -9,6 +9,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstddef>
 
 namespace korv {
@@ -47,8 +48,13 @@ __attribute__((target("avx2"))) void interpolate_groups(const int16_t* pcm, int6
     const __m256i fraction_mask = _mm256_set1_epi32(4095);
     // The lowest position of a group is its first, or its last when walking backwards.
     const int64_t lowest_offset = step < 0 ? int64_t{step} * 7 : 0;
+    // Near groups walking forwards may read ahead, so their last group of
+    // fewer than eight is computed whole and only its wanted outputs kept.
+    // (Walking backwards, the outputs not wanted could lie before the data.)
+    const bool whole_last_group = Near && step > 0;
+    int16_t last_group[8];
     int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    for (; whole_last_group ? i < n : i + 8 <= n; i += 8) {
         const int64_t first_frame = (pos + lowest_offset) >> 12;
         const int16_t* base = pcm + first_frame;
         const auto start = static_cast<int32_t>(pos - (first_frame << 12));
@@ -62,6 +68,12 @@ __attribute__((target("avx2"))) void interpolate_groups(const int16_t* pcm, int6
             here,
             _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(next, here), fraction), 12));
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(value, value), 0x08);
+        if (i + 8 > n) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(last_group),
+                             _mm256_castsi256_si128(packed));
+            std::copy_n(last_group, n - i, out + i);
+            return;
+        }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(packed));
         pos += int64_t{step} * 8;
     }

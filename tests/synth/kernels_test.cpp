@@ -74,7 +74,10 @@ TEST(Kernels, InterpolationMatchesThePlainLoopForAnyStepAndPosition) {
             // Every position of the run lies within the data.
             const int64_t travel = int64_t{size} * std::max(n - 1, 0);
             if (travel > LAST) continue;
-            int64_t pos = std::uniform_int_distribution<int64_t>(0, LAST - travel)(random);
+            // Every fifth run starts at one end of the data.
+            int64_t pos = round % 5 == 0
+                              ? (round % 10 == 0 ? 0 : LAST - travel)
+                              : std::uniform_int_distribution<int64_t>(0, LAST - travel)(random);
             if (step < 0) pos += travel;
             std::vector<int16_t> expected(std::size_t(n) + 1, 7), got(std::size_t(n) + 1, 7);
             plain_kernels().interpolate(pcm.data(), pos, step, n, expected.data());
