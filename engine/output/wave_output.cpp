@@ -15,6 +15,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 
 namespace korv {
 
@@ -40,11 +41,15 @@ struct Driver {
     // thread: the ring and its hand-offs are skipped.
     bool write_through = false;
     Clock::duration stall_limit{};
+    // A device that writes to a file or pipe waits for a slow reader; only
+    // a device that plays is watched for stalls.
+    bool watch_stalls = true;
 
     int32_t next_buffer = 0; // player thread only
     std::atomic<int32_t> queued{0};
     std::atomic<bool> draining{false};
     std::atomic<bool> failed{false};
+    bool full = false; // player thread only
     // Signalled while at least one buffer is free.
     platform::ManualResetEvent buffer_free{true};
 
@@ -107,7 +112,8 @@ void buffer_done(void*, platform::WaveBuffer*) {
 
 // Measures how long the device has kept every buffer. Time during which the
 // user holds the device paused does not count, and each pause or resume
-// starts the measure again.
+// starts the measure again. A device that waits for its writes never
+// stalls: the watch only wakes its waiter now and then.
 class StallWatch {
 public:
     StallWatch() { restart(); }
@@ -118,7 +124,8 @@ public:
     }
 
     bool stalled() {
-        if (driver.user_paused || driver.pause_changes != seen_pause_changes_) {
+        if (!driver.watch_stalls || driver.user_paused ||
+            driver.pause_changes != seen_pause_changes_) {
             restart();
             return false;
         }
@@ -133,6 +140,15 @@ private:
     Clock::time_point deadline_;
     uint32_t seen_pause_changes_ = 0;
 };
+
+// The output file holds no more (the WAV format's 4 GiB): the song ends here.
+int32_t end_at_file_limit() {
+    if (!std::exchange(driver.full, true))
+        control.message(Warning, 0,
+                        "The output file has reached the 4 GiB limit of the WAV format: "
+                        "the song is cut there");
+    return PLAY_RESULT_SONG_END;
+}
 
 int32_t give_up() {
     if (!driver.failed.exchange(true)) control.message(Error, 0, "Audio device stopped playing");
@@ -239,6 +255,7 @@ int open_device() {
     driver.queued = 0;
     driver.draining = false;
     driver.failed = false;
+    driver.full = false;
     driver.buffer_free.set();
     platform::WaveOut* device = nullptr;
     if (platform::wave_out_open(format, buffer_done, nullptr, &device) !=
@@ -250,6 +267,7 @@ int open_device() {
         const std::lock_guard guard(driver.lifetime_lock);
         driver.device = device;
     }
+    driver.watch_stalls = !platform::wave_out_waits_for_writes(device);
     output_driver.device_open = true;
     driver.write_through = platform::wave_out_writes_through(device);
     set_up_effects();
@@ -296,13 +314,14 @@ int32_t write_through(const MixValue* mix, int32_t count) {
     }
     platform::WaveBuffer& buffer = driver.headers[0];
     convert_into(buffer, mix, count);
-    if (platform::wave_out_write_now(driver.device, buffer.data, buffer.length) !=
-        platform::WaveResult::ok)
-        return give_up();
-    return 0;
+    const platform::WaveResult written =
+        platform::wave_out_write_now(driver.device, buffer.data, buffer.length);
+    if (written == platform::WaveResult::full) return end_at_file_limit();
+    return written == platform::WaveResult::ok ? 0 : give_up();
 }
 
 int32_t write_block(const MixValue* mix, int32_t frames) {
+    if (driver.full) return PLAY_RESULT_SONG_END;
     if (driver.failed || driver.device == nullptr) return -1;
     frames = std::clamp(frames, 0, BLOCK_FRAMES);
     if (frames == 0) return 0;
@@ -313,8 +332,9 @@ int32_t write_block(const MixValue* mix, int32_t frames) {
     platform::WaveBuffer& buffer = driver.headers[driver.next_buffer];
     convert_into(buffer, mix, count);
     const std::lock_guard queue_guard(driver.queue_lock);
-    if (platform::wave_out_write(driver.device, &buffer) != platform::WaveResult::ok)
-        return give_up();
+    const platform::WaveResult written = platform::wave_out_write(driver.device, &buffer);
+    if (written == platform::WaveResult::full) return end_at_file_limit();
+    if (written != platform::WaveResult::ok) return give_up();
 
     if (driver.queued.fetch_add(1) + 1 >= driver.buffer_count) {
         driver.buffer_free.reset();

@@ -161,6 +161,14 @@ void deliver_finished(WaveOut& device) {
     deliver_locked(device, guard);
 }
 
+void fill_device(WaveOut& device) {
+    {
+        const std::lock_guard guard(device.lock);
+        device.full = true;
+    }
+    fail_device(device);
+}
+
 void fail_device(WaveOut& device) {
     std::unique_lock guard(device.lock);
     device.failed = true;
@@ -245,11 +253,15 @@ WaveResult wave_out_write(WaveOut* device, WaveBuffer* buffer) {
     if (!(buffer->flags & WAVE_PREPARED)) return WaveResult::not_prepared;
     if (buffer->flags & WAVE_QUEUED) return WaveResult::still_playing;
     if (buffer->length % device->format.block_align != 0) return WaveResult::bad_argument;
-    if (device->failed) return WaveResult::failed;
+    if (device->failed) return device->full ? WaveResult::full : WaveResult::failed;
     buffer->flags = WAVE_PREPARED | WAVE_QUEUED;
     device->queue.push(buffer);
     device->changed.notify_all();
     return WaveResult::ok;
+}
+
+bool wave_out_waits_for_writes(const WaveOut* device) {
+    return device != nullptr && device->backend->waits_for_writes;
 }
 
 bool wave_out_writes_through(const WaveOut* device) {
@@ -262,26 +274,27 @@ WaveResult wave_out_write_now(WaveOut* device, const uint8_t* data, uint32_t byt
         return WaveResult::bad_argument;
     {
         const std::lock_guard guard(device->lock);
-        if (device->failed) return WaveResult::failed;
+        if (device->failed) return device->full ? WaveResult::full : WaveResult::failed;
     }
     const uint32_t volume = output_volume.load(std::memory_order_relaxed);
-    bool written = true;
+    WaveResult written = WaveResult::ok;
     if (volume == 0xFFFFFFFF) {
         written = device->backend->write_now(*device, data, bytes);
     } else {
         // Scaled piece by piece; each piece is a whole number of frames.
         uint8_t scaled_sound[4096];
-        for (uint32_t done = 0; written && done < bytes;) {
+        for (uint32_t done = 0; written == WaveResult::ok && done < bytes;) {
             const uint32_t part = std::min<uint32_t>(bytes - done, sizeof scaled_sound);
             copy_with_volume(scaled_sound, data + done, part, device->format, done, volume);
             written = device->backend->write_now(*device, scaled_sound, part);
             done += part;
         }
     }
-    if (written) return WaveResult::ok;
-    const std::lock_guard guard(device->lock);
-    device->failed = true;
-    return WaveResult::failed;
+    if (written == WaveResult::full)
+        fill_device(*device);
+    else if (written != WaveResult::ok)
+        fail_device(*device);
+    return written;
 }
 
 WaveResult wave_out_pause(WaveOut* device) {

@@ -23,10 +23,12 @@ struct WaveOutBackend {
     // Stops taking sound and frees device.stream. Called without the device
     // lock; once it returns the backend delivers no more completions.
     void (*close)(WaveOut& device);
+    bool waits_for_writes; // see wave_out_waits_for_writes
     // Only for a backend that writes to a file rather than plays in real
     // time (else null): writes `bytes` of sound at once on the calling
-    // thread; false when the file cannot take it.
-    bool (*write_now)(WaveOut& device, const uint8_t* data, std::size_t bytes) = nullptr;
+    // thread; ok, full when the file holds no more (what fits is written),
+    // or failed.
+    WaveResult (*write_now)(WaveOut& device, const uint8_t* data, std::size_t bytes) = nullptr;
 };
 
 extern const WaveOutBackend sdl_backend;
@@ -60,6 +62,7 @@ struct WaveOut {
     int delivering = 0;       // threads handing buffers back right now
     bool paused = false;
     bool failed = false;
+    bool full = false;
     bool closing = false;
 };
 
@@ -75,6 +78,10 @@ void deliver_finished(WaveOut& device);
 // The backend cannot play any more: every queued buffer is handed back
 // (from the calling thread) and later writes fail.
 void fail_device(WaveOut& device);
+
+// The backend has taken all it can hold (a file at its size limit): as
+// fail_device, but later writes report WaveResult::full.
+void fill_device(WaveOut& device);
 
 // Blocks until there is sound to play (not paused, queue not empty) or the
 // device is closing; false when closing.

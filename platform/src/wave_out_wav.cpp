@@ -25,6 +25,7 @@ static_assert(std::endian::native == std::endian::little,
 constexpr uint32_t HEADER_BYTES = 44;
 constexpr uint32_t UNKNOWN_SIZE = 0xFFFFFFFF;
 constexpr std::size_t CHUNK_BYTES = std::size_t{64} * 1024;
+static_assert(CHUNK_BYTES % 4 == 0, "chunks hold whole frames");
 
 struct WavStream {
     std::FILE* file = nullptr;
@@ -76,32 +77,51 @@ void finish_file(WavStream& stream) {
     std::fclose(stream.file);
 }
 
-// Appends sound to the data chunk; false when the file cannot take it.
-bool append_sound(WavStream& stream, const uint8_t* data, std::size_t bytes) {
-    if (std::fwrite(data, 1, bytes, stream.file) != bytes) return false;
-    stream.data_bytes += bytes;
-    return true;
+// Bytes of sound a WAV file of frames of `block_align` bytes holds at most
+// with valid sizes in its header (just under 4 GiB): the RIFF size (the
+// data and 36 bytes of header) must stay below the "unknown" mark.
+uint64_t wav_data_limit(uint16_t block_align) {
+    const uint64_t room = UNKNOWN_SIZE - 1 - (HEADER_BYTES - 8);
+    const uint64_t align = block_align == 0 ? 1 : block_align;
+    return room / align * align;
+}
+
+// Appends sound to the data chunk, never beyond `limit` bytes: ok, full when
+// not all of it fits (what fits is written), failed when the file cannot
+// take it. A blocked write (a pipe nobody reads yet) is waited for.
+WaveResult append_sound(WavStream& stream, const uint8_t* data, std::size_t bytes, uint64_t limit) {
+    const auto kept =
+        static_cast<std::size_t>(std::min<uint64_t>(bytes, limit - stream.data_bytes));
+    if (std::fwrite(data, 1, kept, stream.file) != kept) return WaveResult::failed;
+    stream.data_bytes += kept;
+    return kept < bytes ? WaveResult::full : WaveResult::ok;
 }
 
 void write_sound(WaveOut& device) {
     auto& stream = *static_cast<WavStream*>(device.stream);
+    const uint64_t limit = wav_data_limit(device.format.block_align);
     while (wait_for_sound(device)) {
         std::unique_lock guard(stream.file_lock);
         const std::size_t taken = take_sound(device, stream.chunk, sizeof stream.chunk);
-        if (!append_sound(stream, stream.chunk, taken)) {
-            guard.unlock();
+        const WaveResult appended = append_sound(stream, stream.chunk, taken, limit);
+        const bool at_limit = stream.data_bytes == limit;
+        guard.unlock();
+        if (appended == WaveResult::failed) {
             fail_device(device);
             continue;
         }
-        guard.unlock();
+        if (appended == WaveResult::full || at_limit) {
+            fill_device(device);
+            continue;
+        }
         deliver_finished(device);
     }
 }
 
-bool wav_write_now(WaveOut& device, const uint8_t* data, std::size_t bytes) {
+WaveResult wav_write_now(WaveOut& device, const uint8_t* data, std::size_t bytes) {
     auto& stream = *static_cast<WavStream*>(device.stream);
     const std::lock_guard guard(stream.file_lock);
-    return append_sound(stream, data, bytes);
+    return append_sound(stream, data, bytes, wav_data_limit(device.format.block_align));
 }
 
 uint32_t wav_device_count() {
@@ -141,6 +161,7 @@ void wav_close(WaveOut& device) {
 
 } // namespace
 
-const WaveOutBackend wav_backend = {"wav", wav_device_count, wav_open, wav_close, wav_write_now};
+const WaveOutBackend wav_backend = {"wav", wav_device_count, wav_open, wav_close,
+                                    true,  wav_write_now};
 
 } // namespace platform

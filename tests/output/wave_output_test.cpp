@@ -319,30 +319,30 @@ TEST_F(OutputDriverTest, ReportsWhyItCannotOpen) {
     }
 }
 
-// A WAV "file" that is a pipe whose reader does not read yet: a file has no
-// time-out, the writes wait for as long as the reader takes.
-TEST_F(OutputDriverTest, AFileThatIsSlowToTakeSoundIsWaitedFor) {
+// A WAV "file" that is a pipe whose reader is slow (reads nothing for
+// longer than a sound device may keep its buffers): the writes wait for
+// it, and no failure is reported. Only a device that plays stalls.
+TEST_F(OutputDriverTest, ASlowPipeIsWaitedForNotTakenForAStall) {
     const auto fifo = folder.path() / "slow.wav";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     open_wav("slow.wav");
-    constexpr int BLOCKS = 8; // twice what the pipe holds
-    Writer writer(BLOCKS);
-    std::this_thread::sleep_for(5600ms); // longer than the time-out for a stopped device
-    EXPECT_LT(writer.written(), BLOCKS);
-    fcntl(reader, F_SETFL, 0);
-    std::thread drainer([reader] {
+    const auto block = steady_block(1000);
+    std::thread slow_reader([reader] {
+        std::this_thread::sleep_for(7s);
+        fcntl(reader, F_SETFL, 0);
         char bytes[65536];
         while (::read(reader, bytes, sizeof bytes) > 0) {
         }
     });
-    EXPECT_TRUE(wait_until([&] { return writer.written() == BLOCKS; }));
-    ASSERT_TRUE(writer.stop());
-    EXPECT_FALSE(writer.failed());
+    const auto start = Clock::now();
+    write_blocks(block, 40); // far more than the pipe and the ring hold
+    EXPECT_GE(Clock::now() - start, 5s);
+    output_driver.drain();
     EXPECT_EQ(log.count(STOPPED), 0);
     output_driver.close();
-    drainer.join();
+    slow_reader.join();
     ::close(reader);
 }
 

@@ -26,6 +26,7 @@ enum class WaveResult {
     not_prepared,  // the buffer was not prepared, or is empty
     still_playing, // the buffer (or a buffer of the device) is still queued
     failed,        // the device stopped working (e.g. the file cannot be written)
+    full,          // the device takes no more: a file has reached its format's size limit
     bad_argument,  // no device or buffer given, or a length of part of a frame
 };
 
@@ -83,12 +84,17 @@ QV_PLATFORM_API WaveResult wave_out_unprepare(WaveOut* device, WaveBuffer* buffe
 // Queues a prepared buffer behind the others; allocates nothing.
 QV_PLATFORM_API WaveResult wave_out_write(WaveOut* device, WaveBuffer* buffer);
 
+// True when the device writes to a file or pipe: buffers come back as fast
+// as the writes go, and a slow reader is waited for, never a stall.
+QV_PLATFORM_API bool wave_out_waits_for_writes(const WaveOut* device);
+
 // A device that writes to a file ("wav") rather than plays in real time
 // also takes sound straight from the caller: wave_out_write_now writes it at
 // once on the calling thread, with the output volume applied, and keeps
 // nothing, so no completion follows. A caller uses one way or the other,
 // never both on one device. wave_out_write_now gives bad_argument for a
-// device that plays in real time, failed when the file cannot take it.
+// device that plays in real time, failed when the file cannot take it and
+// full once it holds no more (as wave_out_write does).
 QV_PLATFORM_API bool wave_out_writes_through(const WaveOut* device);
 QV_PLATFORM_API WaveResult wave_out_write_now(WaveOut* device, const uint8_t* data, uint32_t bytes);
 
