@@ -42,6 +42,9 @@ for _ in $(seq "$rounds"); do
     for song in "${songs[@]}"; do
         for program in "${programs[@]}"; do
             command_for "$program" "$song"
+            # Each render makes a new file: truncating the last one would
+            # time the file system's release of it (and its write-back).
+            rm -f "$work"/*.wav
             start=$(date +%s%N)
             /usr/bin/time -f "%M" -o "$work/time" "${command[@]}" >/dev/null 2>&1 || true
             end=$(date +%s%N)
