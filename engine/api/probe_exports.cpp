@@ -2,6 +2,9 @@
 #include "korvsynth.h"
 
 #include "api/mid_info.h"
+#include "midi/event_timing.h"
+
+#include "platform/regular_file.h"
 
 #include "platform/text.h"
 
@@ -40,6 +43,13 @@ KORV_API void korv_get_mid_info_from_buff(const void* data, int32_t size, char16
                                               static_cast<std::size_t>(size))
                  : korv::MidInfo{};
     deliver(info, title, copyright);
+}
+
+KORV_API int32_t korv_get_song_length(const char16_t* path) noexcept {
+    if (path == nullptr) return -1;
+    const platform::RegularFile file =
+        platform::open_regular_file(platform::utf16_to_utf8(path).c_str());
+    return file ? korv::song_milliseconds(file.get()) : -1;
 }
 
 } // extern "C"

@@ -19,6 +19,7 @@ struct SinkSlot {
     std::atomic<int> max_level{-1};
 };
 SinkSlot message_sink;
+thread_local bool messages_silenced = false;
 
 int control_open(int, int) {
     control.opened = 1;
@@ -58,7 +59,7 @@ int32_t read_command(int32_t* amount) {
 
 int message(int kind, int level, const char* format, ...) {
     const MessageSink sink = message_sink.sink;
-    if (sink == nullptr || level > message_sink.max_level) return 0;
+    if (sink == nullptr || messages_silenced || level > message_sink.max_level) return 0;
     char text[2048];
     va_list args;
     va_start(args, format);
@@ -136,6 +137,14 @@ void set_message_sink(MessageSink sink, void* context, int max_level) {
     message_sink.context = context;
     message_sink.max_level = max_level;
     message_sink.sink = sink;
+}
+
+MessageSilence::MessageSilence() : was_silent_(messages_silenced) {
+    messages_silenced = true;
+}
+
+MessageSilence::~MessageSilence() {
+    messages_silenced = was_silent_;
 }
 
 } // namespace korv

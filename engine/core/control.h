@@ -85,4 +85,18 @@ void post_notification(uint32_t message, uintptr_t wparam);
 using MessageSink = void (*)(void* context, int kind, int level, const char* text);
 void set_message_sink(MessageSink sink, void* context, int max_level);
 
+// While one lives, the messages of its thread are dropped unformatted: a
+// probe that reads a song beside playback must not reach the sink or read the
+// player's file name from another thread.
+class MessageSilence {
+public:
+    MessageSilence();
+    ~MessageSilence();
+    MessageSilence(const MessageSilence&) = delete;
+    MessageSilence& operator=(const MessageSilence&) = delete;
+
+private:
+    bool was_silent_;
+};
+
 } // namespace korv

@@ -166,6 +166,11 @@ typedef void (*KorvMessageHandler)(void* context, int32_t kind, int32_t level,
 KORV_API void korv_set_message_handler(KorvMessageHandler handler, void* context,
                                        int32_t max_level) KORV_NOEXCEPT;
 
+/* The song's own length in milliseconds (korv_get_totaltime without the tail),
+ * read from the file without playing it; -1 when it is not a playable MIDI
+ * file. Any thread, also while a song plays; it sends no message. */
+KORV_API int32_t korv_get_song_length(const char16_t* path) KORV_NOEXCEPT;
+
 #ifdef __cplusplus
 }
 #endif

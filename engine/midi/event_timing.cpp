@@ -60,68 +60,51 @@ bool retain(EventNode& node, ChannelGrooming& channel) {
 // Samples per tick times 65536, truncated into 16.16.
 TempoState fixed_tempo(double value) {
     const auto fixed = static_cast<int64_t>(value);
-    TempoState tempo{fixed >> 16, fixed & 0xFFFF};
-    control.message(Info, 3, "Samples per delta-t: %d (correction %d)",
-                    static_cast<int>(tempo.samples_per_tick), static_cast<int>(tempo.fraction));
-    return tempo;
+    return TempoState{fixed >> 16, fixed & 0xFFFF};
 }
 
-// The speed a song starts at: the default tempo, or a time code's own.
-TempoState starting_tempo(const MidiFile& midi) {
-    return midi.ticks_per_second > 0.0 ? time_code_tempo(midi.ticks_per_second)
-                                       : tempo_state(500000, midi.division);
+void report_tempo(const TempoState& tempo) {
+    control.message(Info, 3, "Samples per delta-t: %d (correction %d)",
+                    static_cast<int>(tempo.samples_per_tick), static_cast<int>(tempo.fraction));
 }
 
 } // namespace
 
-TempoState tempo_state(int32_t microseconds_per_quarter, int32_t division) {
+TempoState tempo_state(int32_t microseconds_per_quarter, int32_t division, int32_t rate) {
     // A division of 0 would divide by zero; such a file plays one tick per quarter.
-    return fixed_tempo(static_cast<double>(microseconds_per_quarter) * output_driver.rate *
-                       0.065536 / std::max(division, 1));
+    return fixed_tempo(static_cast<double>(microseconds_per_quarter) * rate * 0.065536 /
+                       std::max(division, 1));
 }
 
-TempoState time_code_tempo(double ticks_per_second) {
-    return fixed_tempo(output_driver.rate * 65536.0 / ticks_per_second);
+TempoState time_code_tempo(double ticks_per_second, int32_t rate) {
+    return fixed_tempo(rate * 65536.0 / ticks_per_second);
+}
+
+TempoState starting_tempo(const MidiFile& midi, int32_t rate) {
+    return midi.ticks_per_second > 0.0 ? time_code_tempo(midi.ticks_per_second, rate)
+                                       : tempo_state(500000, midi.division, rate);
 }
 
 Song convert_events(const MidiFile& midi) {
-    TempoState tempo = starting_tempo(midi);
+    const int32_t rate = output_driver.rate;
+    report_tempo(starting_tempo(midi, rate));
     Song song;
     song.events = checked_array<SongEvent>(static_cast<std::size_t>(midi.events.count()) + 1);
-    // 64-bit so that huge deltas and tempos saturate instead of wrapping around.
-    int64_t sample_time = 0;
-    int64_t accumulator = 0;
-    int32_t previous_tick = 0;
-    enum { Waiting, FirstNote, Done } first_note = Waiting;
-    const auto advance = [&](int64_t delta) {
-        if (delta <= 0) return;
-        accumulator += tempo.fraction * delta;
-        sample_time += tempo.samples_per_tick * delta + (accumulator >> 16);
-        accumulator &= 0xFFFF;
-        sample_time = std::min<int64_t>(sample_time, MAX_SONG_SAMPLES);
-    };
     ChannelGrooming grooming[16];
     int32_t count = 0;
-    for (EventNode* node = midi.events.head(); node != nullptr; node = node->next) {
-        control.message(Info, 4, "%6d: ch %2d: event %d (%d,%d)", node->time, node->channel + 1,
-                        node->kind, node->a, node->b);
+    const auto record = [&](EventNode& node, int64_t time, const TempoState& tempo) {
+        control.message(Info, 4, "%6d: ch %2d: event %d (%d,%d)", node.time, node.channel + 1,
+                        node.kind, node.a, node.b);
         // A tempo node's channel byte is tempo data; the mask keeps the index in range.
-        const bool retained = retain(*node, grooming[node->channel & 15]);
-        if (node->kind == NoteOn && first_note == Waiting) first_note = FirstNote;
-        if (first_note == Done) advance(int64_t{node->time} - previous_tick);
-        if (first_note == FirstNote) first_note = Done;
-        if (node->kind == Tempo && midi.ticks_per_second == 0.0)
-            tempo = tempo_state(node->a << 16 | node->b << 8 | node->channel, midi.division);
+        const bool retained = retain(node, grooming[node.channel & 15]);
+        if (node.kind == Tempo && midi.ticks_per_second == 0.0) report_tempo(tempo);
         if (retained)
-            song.events[count++] = SongEvent{static_cast<int32_t>(sample_time), node->channel,
-                                             node->kind, node->a, node->b};
-        previous_tick = node->time;
-    }
-    // An end of track after the last event keeps the song's closing rest.
-    if (first_note == Done) advance(int64_t{midi.end_tick} - previous_tick);
-    song.events[count++] = SongEvent{static_cast<int32_t>(sample_time), 0, EndOfSong, 0, 0};
+            song.events[count++] =
+                SongEvent{static_cast<int32_t>(time), node.channel, node.kind, node.a, node.b};
+    };
+    song.length = static_cast<int32_t>(time_events(midi, rate, MAX_SONG_SAMPLES, record));
+    song.events[count++] = SongEvent{song.length, 0, EndOfSong, 0, 0};
     song.event_count = count;
-    song.length = static_cast<int32_t>(sample_time);
     return song;
 }
 
@@ -129,6 +112,19 @@ std::optional<Song> read_song(std::FILE* file) {
     std::optional<MidiFile> midi = read_midi_file(file);
     if (!midi) return std::nullopt;
     return convert_events(*midi);
+}
+
+int32_t song_milliseconds(std::FILE* file) {
+    const MessageSilence silence;
+    const std::optional<MidiFile> midi = read_midi_file(file);
+    if (!midi) return -1;
+    // Timed in microseconds with the engine's own arithmetic: its 16.16
+    // truncation then costs far less than the millisecond given.
+    constexpr int32_t MICROSECONDS = 1000000;
+    constexpr int64_t LIMIT = int64_t{INT32_MAX} * 1000;
+    const int64_t time = time_events(*midi, MICROSECONDS, LIMIT,
+                                     [](const EventNode&, int64_t, const TempoState&) {});
+    return static_cast<int32_t>((time + 500) / 1000);
 }
 
 } // namespace korv

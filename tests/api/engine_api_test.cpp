@@ -274,3 +274,74 @@ TEST_F(EngineTest, CorpusSongsRenderTheSameTwiceWithFreepats) {
         EXPECT_TRUE(first == second) << song;
     }
 }
+
+// The length read without playing is the song's own, as the engine times it
+// while it plays (its total less the two-second tail), and reading it while a
+// song plays sends no message from the reading thread.
+TEST_F(EngineTest, SongLengthIsTheEnginesTotalWithoutTheTail) {
+    struct Case {
+        const char* name;
+        int division;
+        Track track;
+        int32_t milliseconds;
+    };
+    Track tempo_changes; // 960 ticks at 120 bpm, 960 at 240, 720 at 60
+    tempo_changes.meta(0, 3, "tempo").note_on(0, 0, 60, 100).tempo(960, 250000);
+    tempo_changes.note_off(960, 0, 60).tempo(0, 1000000).note_on(720, 0, 62, 100).end();
+    Track time_code; // 25 frames of 40 ticks: 1000 ticks a second, tempo events ignored
+    time_code.note_on(0, 0, 60, 100).tempo(100, 250000).note_off(2600, 0, 60).end();
+    Track closing_rest; // the rest before the first note does not count, the rest at the end does
+    closing_rest.controller(960, 0, 7, 100).note_on(480, 0, 60, 100).note_off(480, 0, 60).end(2640);
+    const std::vector<Case> cases = {{"tempo", 480, tempo_changes, 1000 + 500 + 1500},
+                                     {"time_code", 0xE728, time_code, 2700},
+                                     {"rest", 480, closing_rest, 500 + 2750}};
+    struct Log {
+        std::mutex mutex;
+        std::vector<std::thread::id> threads;
+    } log;
+    korv_set_message_handler(
+        [](void* context, int32_t, int32_t, const char16_t*) {
+            auto* l = static_cast<Log*>(context);
+            const std::lock_guard lock(l->mutex);
+            l->threads.push_back(std::this_thread::get_id());
+        },
+        &log, 4);
+    korv_set_output(u"null");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::u16string path =
+            write_song(std::string(c.name) + ".mid", smf(1, c.division, {c.track}));
+        const std::u16string playing = song_file("playing", 20);
+        window.clear();
+        korv_play(path.c_str());
+        ASSERT_TRUE(window.wait_for(NOTIFY_TOTAL_TIME));
+        const int32_t total = korv_get_totaltime();
+        korv_stop();
+        ASSERT_TRUE(wait_until_idle());
+        korv_play(playing.c_str());
+        ASSERT_TRUE(window.wait_for(NOTIFY_PLAYING));
+        int32_t length = 0;
+        std::thread::id reader;
+        std::thread([&] {
+            reader = std::this_thread::get_id();
+            length = korv_get_song_length(path.c_str());
+            EXPECT_EQ(korv_get_song_length(write_song("bad.mid", "MThd, but not a song").c_str()),
+                      -1);
+        }).join();
+        korv_stop();
+        ASSERT_TRUE(wait_until_idle());
+        EXPECT_NEAR(length, c.milliseconds, 1);
+        EXPECT_EQ(length / 1000, total - 2);
+        const std::lock_guard lock(log.mutex);
+        EXPECT_EQ(std::count(log.threads.begin(), log.threads.end(), reader), 0);
+        EXPECT_FALSE(log.threads.empty()); // the handler heard the songs played
+    }
+    korv_set_message_handler(nullptr, nullptr, -1);
+    EXPECT_EQ(korv_get_song_length(nullptr), -1);
+    EXPECT_EQ(korv_get_song_length(u"/no/such/file.mid"), -1);
+    EXPECT_EQ(korv_get_song_length(u"/dev/zero"), -1);
+    Track endless; // the slowest tempo, a tick a quarter, the longest delta: held, not wrapped
+    endless.tempo(0, 0xFFFFFF).note_on(0, 0, 60, 100).note_off(0x0FFFFFFF, 0, 60).end();
+    EXPECT_EQ(korv_get_song_length(write_song("endless.mid", smf(0, 1, {endless})).c_str()),
+              INT32_MAX);
+}

@@ -29,7 +29,7 @@ protected:
 } // namespace
 
 TEST_F(EventTimingTest, TempoGivesSamplesPerTickInSixteenSixteen) {
-    const TempoState tempo = tempo_state(500000, 480);
+    const TempoState tempo = tempo_state(500000, 480, 22050);
     EXPECT_EQ(tempo.samples_per_tick, 22);
     EXPECT_EQ(tempo.fraction, 63488);
 }
