@@ -4,6 +4,7 @@
 #include "app/display/display_strip.h"
 #include "app/input/command_states.h"
 #include "app/input/commands.h"
+#include "app/playlist/length_delegate.h"
 #include "app/playlist/m3u.h"
 #include "app/playlist/playlist.h"
 
@@ -82,6 +83,46 @@ private slots:
         run.open({first}); // the same file again: a line of its own
         QCOMPARE(run.window->list().count(), 3);
         QCOMPARE(run.current(), 0);
+    }
+
+    // Lengths are read off the user-interface thread and come into the
+    // second column later; a file is read once, and one that is no song
+    // shows none.
+    void linesShowTheSongsLength() {
+        PlayerRun run;
+        run.start();
+        const QString song = run.song(QStringLiteral("long.mid"), "Long", 75);
+        const QString broken = run.file(QStringLiteral("broken.mid"), QByteArray("MThd broken"));
+        Playlist& playlist = run.window->playlist();
+        QCOMPARE(playlist.AddFile(song) + playlist.AddFile(broken), 2);
+        const auto length = [&](int line) {
+            return run.window->list().item(line)->data(LENGTH_ROLE).toString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(length(0), QStringLiteral("1:15"), 20000);
+        QCOMPARE(run.window->list().item(0)->text(), QStringLiteral("Long"));
+        QFile::remove(song); // known now: a second line needs no second read
+        playlist.AddFile(run.song(QStringLiteral("long.mid"), "Long", 75));
+        QFile::remove(song);
+        QCOMPARE(length(2), QStringLiteral("1:15"));
+        QTest::qWait(100);
+        QVERIFY(length(1).isEmpty());
+
+        // The length is painted at the line's right end, apart from the title
+        // (on a line without the focus frame, which spans the whole line).
+        run.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(run.window.get()));
+        const QImage image = run.window->list().viewport()->grab().toImage();
+        const QRect line = run.window->list().visualItemRect(run.window->list().item(2));
+        const auto inkIn = [&](int left, int right) {
+            const QRgb background = image.pixel(line.center().x(), line.bottom());
+            int ink = 0;
+            for (int x = left; x < right; ++x)
+                for (int y = line.top(); y <= line.bottom(); ++y)
+                    ink += image.pixel(x, y) != background;
+            return ink;
+        };
+        QVERIFY(inkIn(line.right() - 40, line.right()) > 0);
+        QCOMPARE(inkIn(line.right() - 160, line.right() - 60), 0);
     }
 
     void savedPlaylistHoldsThePathsInOrder() {

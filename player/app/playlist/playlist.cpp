@@ -3,6 +3,7 @@
 #include "app/desktop/file_dialogs.h"
 #include "app/display/icons.h"
 #include "app/playlist/archive_members.h"
+#include "app/playlist/length_delegate.h"
 #include "app/playlist/m3u.h"
 #include "app/playlist/midi_signature.h"
 #include "app/playlist/paths.h"
@@ -85,6 +86,8 @@ Playlist::Playlist(QListWidget* list, PlayerSettings& settings, FileDialogs& dia
     saveTimer_.setSingleShot(true);
     saveTimer_.setInterval(SAVE_DELAY_MS);
     connect(&saveTimer_, &QTimer::timeout, this, &Playlist::SaveDefault);
+    listView->setItemDelegate(new LengthDelegate(listView));
+    connect(&lengths_, &SongLengths::known, this, &Playlist::showLength);
 }
 
 void Playlist::setCurrent(int32_t index) {
@@ -125,7 +128,25 @@ void Playlist::append(const PlaylistEntry& entry, const QString& title, const QS
     auto* item = new PlaylistItem(entry);
     item->setText(shownText(title, name));
     item->setIcon(icon(Picture::Entry));
+    // Members have no file of their own to read until they are extracted:
+    // their lines show no length.
+    if (entry.kind == EntryFile) {
+        const int32_t length = lengths_.lengthOf(entry.path);
+        if (length == SongLengths::UNKNOWN)
+            lengths_.Request(entry.path);
+        else
+            item->setData(LENGTH_ROLE, LengthText(length));
+    }
     listView->addItem(item);
+}
+
+void Playlist::showLength(const QString& path, int32_t milliseconds) {
+    const QString text = LengthText(milliseconds);
+    for (int i = 0; i < count(); ++i) {
+        const PlaylistEntry* entry = entryAt(i);
+        if (entry != nullptr && entry->kind == EntryFile && entry->path == path)
+            listView->item(i)->setData(LENGTH_ROLE, text);
+    }
 }
 
 int Playlist::AddFile(const QString& path) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/playlist/playlist_entry.h"
+#include "app/playlist/song_lengths.h"
 
 #include <QObject>
 #include <QString>
@@ -101,6 +102,7 @@ signals:
 
 private:
     void append(const PlaylistEntry& entry, const QString& title, const QString& name);
+    void showLength(const QString& path, int32_t milliseconds);
     void moveSelected(int step);
     void addFolderContents(const QString& folder, bool withArchives);
     void makeFirstCurrent(bool select);
@@ -111,6 +113,7 @@ private:
     bool closed_ = false;
     PlayerSettings& settings_;
     FileDialogs& dialogs_;
+    SongLengths lengths_;
 };
 
 // True when the file is a regular file that starts as a MIDI song does
