@@ -116,7 +116,8 @@ std::optional<Song> read_song(std::FILE* file) {
 
 int32_t song_milliseconds(std::FILE* file) {
     const MessageSilence silence;
-    const std::optional<MidiFile> midi = read_midi_file(file);
+    StreamState stream;
+    const std::optional<MidiFile> midi = read_midi_file(file, stream);
     if (!midi) return -1;
     // Timed in microseconds with the engine's own arithmetic: its 16.16
     // truncation then costs far less than the millisecond given.

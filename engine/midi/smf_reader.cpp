@@ -9,19 +9,11 @@
 namespace korv {
 namespace {
 
-// Reader state that persists from file to file, as the running status and
-// the parameter numbers of a MIDI stream do.
-struct PersistentState {
-    uint8_t status_kind = 0;
-    uint8_t status_channel = 0;
-    bool registered = true; // parameter-number mode, one for all channels
-    uint8_t p[16] = {};     // controllers 101 and 98 write P
-    uint8_t q[16] = {};     // controllers 100 and 99 write Q
-};
-PersistentState persistent;
+StreamState shared_stream;
 
 struct Reader {
     std::FILE* file;
+    StreamState& stream;
     int32_t time = 0;
 };
 
@@ -95,7 +87,7 @@ void make_node(EventNode& node, const Reader& reader, uint8_t kind, uint8_t chan
 }
 
 // Controller `number` with `value` on `channel`; false when it yields no node.
-bool controller_event(EventNode& node, const Reader& reader, uint8_t channel, uint8_t number,
+bool controller_event(EventNode& node, Reader& reader, uint8_t channel, uint8_t number,
                       uint8_t value) {
     uint8_t kind = NoEvent;
     uint8_t a = value;
@@ -128,22 +120,22 @@ bool controller_event(EventNode& node, const Reader& reader, uint8_t channel, ui
         if (value != 0) control.message(Info, 3, "(Strange: tone bank change 0x%02x)", value);
         return false;
     case 98:
-        persistent.registered = false, persistent.p[channel] = value;
+        reader.stream.registered = false, reader.stream.p[channel] = value;
         return false;
     case 99:
-        persistent.registered = false, persistent.q[channel] = value;
+        reader.stream.registered = false, reader.stream.q[channel] = value;
         return false;
     case 100:
-        persistent.registered = true, persistent.q[channel] = value;
+        reader.stream.registered = true, reader.stream.q[channel] = value;
         return false;
     case 101:
-        persistent.registered = true, persistent.p[channel] = value;
+        reader.stream.registered = true, reader.stream.p[channel] = value;
         return false;
     case 6: {
-        const uint8_t p = persistent.p[channel];
-        const uint8_t q = persistent.q[channel];
+        const uint8_t p = reader.stream.p[channel];
+        const uint8_t q = reader.stream.q[channel];
         const long v = value;
-        if (!persistent.registered) {
+        if (!reader.stream.registered) {
             control.message(Info, 3, "(Data entry (MSB) for NRPN %02x,%02x: %ld)", q, p, v);
             return false;
         }
@@ -206,13 +198,13 @@ Step read_event(Reader& reader, EventNode& node) {
         }
         int first = byte;
         if (byte & 0x80) {
-            persistent.status_channel = byte & 0x0F;
-            persistent.status_kind = (byte >> 4) & 0x07;
+            reader.stream.status_channel = byte & 0x0F;
+            reader.stream.status_kind = (byte >> 4) & 0x07;
             if ((first = std::getc(file)) == EOF) return fail_event();
         }
         const auto a = static_cast<uint8_t>(first & 0x7F);
-        const uint8_t channel = persistent.status_channel;
-        switch (persistent.status_kind) {
+        const uint8_t channel = reader.stream.status_channel;
+        switch (reader.stream.status_kind) {
         case 0:
         case 1:
         case 2:
@@ -220,7 +212,7 @@ Step read_event(Reader& reader, EventNode& node) {
             const int second = std::getc(file);
             if (second == EOF) return fail_event();
             static const uint8_t kinds[] = {NoteOff, NoteOn, KeyPressure, 0, 0, 0, PitchBend};
-            make_node(node, reader, kinds[persistent.status_kind], channel, a,
+            make_node(node, reader, kinds[reader.stream.status_kind], channel, a,
                       static_cast<uint8_t>(second & 0x7F));
             return Step::Node;
         }
@@ -247,8 +239,8 @@ Step read_event(Reader& reader, EventNode& node) {
 // Reads one track, starting at tick `start_time`, into a chain of its own;
 // `end_time` is the tick of its end-of-track event, and `room` how many
 // more events the song may take.
-bool read_track(std::FILE* file, EventList& list, int32_t start_time, int32_t room,
-                EventChain& chain, int32_t& end_time) {
+bool read_track(std::FILE* file, StreamState& stream, EventList& list, int32_t start_time,
+                int32_t room, EventChain& chain, int32_t& end_time) {
     unsigned char id[4];
     uint32_t length = 0;
     if (!read_bytes(file, id, 4) || !read_be32(file, length)) {
@@ -259,7 +251,7 @@ bool read_track(std::FILE* file, EventList& list, int32_t start_time, int32_t ro
         control.message(Error, 0, "%s: Corrupt MIDI file.", current_filename);
         return false;
     }
-    Reader reader{file, start_time};
+    Reader reader{file, stream, start_time};
     for (;;) {
         EventNode* node = list.allocate();
         const Step step = read_event(reader, *node);
@@ -402,6 +394,10 @@ bool read_header(std::FILE* file, uint16_t& format, uint16_t& tracks, uint16_t& 
 } // namespace
 
 std::optional<MidiFile> read_midi_file(std::FILE* file, int32_t max_events) {
+    return read_midi_file(file, shared_stream, max_events);
+}
+
+std::optional<MidiFile> read_midi_file(std::FILE* file, StreamState& stream, int32_t max_events) {
     uint16_t format = 0;
     uint16_t tracks = 0;
     uint16_t division = 0;
@@ -415,8 +411,8 @@ std::optional<MidiFile> read_midi_file(std::FILE* file, int32_t max_events) {
         EventChain track;
         const int32_t room = max_events - midi.events.count() - events_read;
         int32_t end_time = 0;
-        if (!read_track(file, midi.events, format == 2 ? midi.events.tail()->time : 0, room, track,
-                        end_time))
+        if (!read_track(file, stream, midi.events, format == 2 ? midi.events.tail()->time : 0, room,
+                        track, end_time))
             return std::nullopt;
         if (format != 2) events_read += track.count;
         midi.end_tick = std::max(midi.end_tick, end_time);

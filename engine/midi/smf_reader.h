@@ -23,10 +23,25 @@ struct MidiFile {
     int32_t end_tick = 0;
 };
 
+// Reader state that persists from file to file, as the running status and
+// the parameter numbers of a MIDI stream do.
+struct StreamState {
+    uint8_t status_kind = 0;
+    uint8_t status_channel = 0;
+    bool registered = true; // parameter-number mode, one for all channels
+    uint8_t p[16] = {};     // controllers 101 and 98 write P
+    uint8_t q[16] = {};     // controllers 100 and 99 write Q
+};
+
 // Reads the open file (a Standard MIDI File, or one wrapped in an RMID
 // file); reports every problem through the control interface and gives
 // none when the file cannot be read as MIDI, also when it holds more than
 // `max_events` events (the list's first node included).
+// The songs the engine plays share one stream state.
 std::optional<MidiFile> read_midi_file(std::FILE* file, int32_t max_events = MAX_SONG_EVENTS);
+// With a state of the caller's own: a probe on another thread neither
+// races with the engine's reading nor changes what its next song reads.
+std::optional<MidiFile> read_midi_file(std::FILE* file, StreamState& stream,
+                                       int32_t max_events = MAX_SONG_EVENTS);
 
 } // namespace korv

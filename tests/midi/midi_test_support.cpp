@@ -18,6 +18,10 @@ template <typename Read> auto read_memory(const std::string& bytes, Read read) {
 
 } // namespace
 
+int32_t song_milliseconds(const std::string& bytes) {
+    return read_memory(bytes, korv::song_milliseconds);
+}
+
 std::optional<std::vector<Node>> read_nodes(const std::string& bytes) {
     return read_nodes(bytes, korv::MAX_SONG_EVENTS);
 }

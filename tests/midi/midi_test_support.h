@@ -21,5 +21,6 @@ std::optional<std::vector<Node>> read_nodes(const std::string& bytes);
 std::optional<std::vector<Node>> read_nodes(const std::string& bytes, int32_t max_events);
 std::optional<korv::Song> read_song_bytes(const std::string& bytes);
 std::vector<Node> song_events(const korv::Song& song);
+int32_t song_milliseconds(const std::string& bytes);
 
 } // namespace test

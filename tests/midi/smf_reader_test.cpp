@@ -87,6 +87,20 @@ TEST(SmfReader, RunningStatusSurvivesMetaEvents) {
     EXPECT_EQ(nodes->back(), (Node{0, 3, NoteOn, 0x3E, 0x40}));
 }
 
+// The engine's songs share the running status from file to file; a length
+// probe between them keeps a state of its own.
+TEST(SmfReader, ALengthProbeLeavesTheSongsRunningStatusAlone) {
+    Track sets_note_on, sets_program, continues;
+    sets_note_on.note_on(0, 0, 0x3C, 0x40).end();
+    sets_program.note_on(0, 5, 0x3C, 0x40).program(10, 5, 7).end();
+    continues.raw({0, 0x3E, 0x40}).end(); // data bytes under the running status
+    ASSERT_TRUE(test::read_nodes(smf(0, 96, {sets_note_on})));
+    EXPECT_GT(test::song_milliseconds(smf(0, 96, {sets_program})), 0);
+    const auto nodes = test::read_nodes(smf(0, 96, {continues}));
+    ASSERT_TRUE(nodes);
+    EXPECT_EQ(nodes->back(), (Node{0, 0, NoteOn, 0x3E, 0x40}));
+}
+
 TEST(SmfReader, ControllersBecomeEvents) {
     Track track;
     track.controller(0, 2, 0, 8)
