@@ -104,7 +104,8 @@ private slots:
         playlist.AddFile(run.song(QStringLiteral("long.mid"), "Long", 75));
         QFile::remove(song);
         QCOMPARE(length(2), QStringLiteral("1:15"));
-        QTest::qWait(100);
+        playlist.AddFile(run.song(QStringLiteral("wide.mid"), std::string(100, 'W'), 75));
+        QTRY_COMPARE_WITH_TIMEOUT(length(3), QStringLiteral("1:15"), 20000);
         QVERIFY(length(1).isEmpty());
 
         // The length is painted at the line's right end, apart from the title
@@ -112,8 +113,8 @@ private slots:
         run.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(run.window.get()));
         const QImage image = run.window->list().viewport()->grab().toImage();
-        const QRect line = run.window->list().visualItemRect(run.window->list().item(2));
-        const auto inkIn = [&](int left, int right) {
+        const auto inkIn = [&](int row, int left, int right) {
+            const QRect line = run.window->list().visualItemRect(run.window->list().item(row));
             const QRgb background = image.pixel(line.center().x(), line.bottom());
             int ink = 0;
             for (int x = left; x < right; ++x)
@@ -121,8 +122,13 @@ private slots:
                     ink += image.pixel(x, y) != background;
             return ink;
         };
-        QVERIFY(inkIn(line.right() - 40, line.right()) > 0);
-        QCOMPARE(inkIn(line.right() - 160, line.right() - 60), 0);
+        const int right = run.window->list().viewport()->width() - 1;
+        QVERIFY(inkIn(2, right - 40, right) > 0);
+        QCOMPARE(inkIn(2, right - 160, right - 60), 0);
+        // A title too long for the line is cut short of the length.
+        QVERIFY(inkIn(3, right - 160, right - 80) > 0);
+        QCOMPARE(inkIn(3, right - 56, right - 34), 0);
+        QVERIFY(inkIn(3, right - 30, right) > 0);
     }
 
     void savedPlaylistHoldsThePathsInOrder() {

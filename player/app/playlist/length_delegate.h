@@ -13,4 +13,8 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+
+protected:
+    // The title is cut short of the length column.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 };
