@@ -22,6 +22,7 @@
 #include <vector>
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 using korv::output_driver;
 
 namespace {
@@ -58,6 +59,8 @@ protected:
         const char* sink = std::getenv("QUAVERLY_SINK");
         if (sink == nullptr) GTEST_SKIP() << "needs the sound server of with_sound_server.sh";
         monitor = std::string(sink) + ".monitor";
+        // This server's sink only, whatever output the caller's environment names.
+        setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
         korv::output_install();
         output_driver.rate = RATE;
         output_driver.encoding = korv::OUT_SIGNED | korv::OUT_16BIT;
@@ -77,23 +80,31 @@ TEST_F(RealSound, ToneArrivesAtItsLevelLengthAndPitchAndPauseIsSilent) {
     const auto recording = folder.path() / "recording.wav";
     test::SinkRecorder recorder(monitor, recording);
     ASSERT_TRUE(recorder.started());
-    std::this_thread::sleep_for(500ms); // the recorder connects
+    ASSERT_TRUE(recorder.wait_for_sound(20s)) << "the recorder hears nothing";
 
     ASSERT_EQ(output_driver.open(), 0);
     std::atomic<int> failures{0};
+    std::atomic<int> written{0};
     std::thread player([&] {
         Tone tone;
-        for (int b = 0; b < TONE_BLOCKS; ++b)
+        for (int b = 0; b < TONE_BLOCKS; ++b, ++written)
             if (output_driver.write(tone.next_block().data(), 4096) != 0) ++failures;
         output_driver.drain();
     });
-    std::this_thread::sleep_for(1200ms);
+    // Writing waits for the device, so 12 blocks written means that the
+    // first of them have played.
+    const auto deadline = Clock::now() + 20s;
+    while (written < 12 && Clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_GE(written, 12) << "the device does not take the tone";
     korv::set_device_paused(true);
+    const auto paused = Clock::now();
     std::this_thread::sleep_for(1000ms);
     korv::set_device_paused(false);
+    const std::chrono::duration<double> pause_length = Clock::now() - paused;
     player.join();
     output_driver.close();
-    std::this_thread::sleep_for(300ms); // the last sound reaches the recorder
+    ASSERT_TRUE(recorder.wait_for_more(0.3, 20s)) << "the last sound reaches the recorder";
     ASSERT_TRUE(recorder.stop());
     EXPECT_EQ(failures, 0);
 
@@ -112,7 +123,7 @@ TEST_F(RealSound, ToneArrivesAtItsLevelLengthAndPitchAndPauseIsSilent) {
     // song or a dropout takes more than the margin below.
     EXPECT_GT(played, TONE_SECONDS - 0.03);
     EXPECT_LT(played, TONE_SECONDS + 0.1);
-    EXPECT_NEAR(pause.seconds(RATE), 1.0, 0.2);
+    EXPECT_NEAR(pause.seconds(RATE), pause_length.count(), 0.2);
     EXPECT_GT(after.seconds(RATE), 1.0) << "resume brought the sound back";
 
     const std::size_t margin = 5 * window;
@@ -134,12 +145,12 @@ TEST_F(RealSound, SongEndsWhenTheSoundServerGoesAway) {
     for (int b = 0; b < 8; ++b)
         ASSERT_EQ(output_driver.write(tone.next_block().data(), 4096), 0);
     ASSERT_EQ(kill(static_cast<pid_t>(std::atoll(server)), SIGKILL), 0);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     int result = 0;
     for (int b = 0; b < 200 && result == 0; ++b)
         result = output_driver.write(tone.next_block().data(), 4096);
     EXPECT_EQ(result, -1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
+    EXPECT_LT(Clock::now() - start, 15s);
     output_driver.drain();
     output_driver.close();
 }
