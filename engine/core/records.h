@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/search_path.h"
+#include "core/settings.h"
 
 namespace korv {
 
@@ -166,7 +167,9 @@ struct VoiceState {
     int32_t pan_mode = Spread;
 };
 
-constexpr int VOICE_TABLE_SIZE = 48;
+// Every voice the polyphony setting may ask for; the scans stop at the
+// setting, and nothing is allocated while a song plays.
+constexpr int VOICE_TABLE_SIZE = MAX_VOICES;
 extern std::array<VoiceState, VOICE_TABLE_SIZE> voices;
 
 constexpr int32_t BLOCK_FRAMES = 4096;

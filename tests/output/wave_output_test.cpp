@@ -267,6 +267,24 @@ TEST_F(OutputDriverTest, ResetWhilePausedReleasesTheBlockedWrite) {
     output_driver.discard(); // plays the buffer written after the reset
 }
 
+TEST_F(OutputDriverTest, WritesDuringAResetAreCountedAsTheDeviceHoldsThem) {
+    // Each reset hands the buffers back through the callback, which wakes
+    // the writer at once; what it writes meanwhile must not be forgotten by
+    // the reset, or a later write meets a buffer still queued and the
+    // device is taken for lost.
+    open_null();
+    Writer writer;
+    ASSERT_TRUE(wait_until([&] { return writer.written() >= 6; }));
+    for (int i = 0; i < 3000 && !writer.failed(); ++i) {
+        korv::set_device_paused(true);
+        if (i % 3 == 0) std::this_thread::sleep_for(100us);
+        korv::reset_device();
+    }
+    ASSERT_TRUE(writer.stop());
+    EXPECT_FALSE(writer.failed());
+    EXPECT_FALSE(log.contains(STOPPED));
+}
+
 TEST_F(OutputDriverTest, ReportsWhyItCannotOpen) {
     const auto missing = folder.path() / "missing" / "song.wav";
     struct Case {

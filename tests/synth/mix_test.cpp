@@ -219,7 +219,7 @@ TEST_F(MixTest, ManyFullScaleVoicesDoNotWrapAround) {
         voice.level_left = 8191;
     }
     render_block(BLOCK_FRAMES);
-    // 48 * 32767 * 8191, beyond the 32-bit range.
+    // Every voice at full scale, far beyond the 32-bit range.
     for (MixValue value : mix_buffer)
-        ASSERT_EQ(value, MixValue{12882935856});
+        ASSERT_EQ(value, MixValue{VOICE_TABLE_SIZE} * 32767 * 8191);
 }
