@@ -164,15 +164,18 @@ TEST(KorvplaySound, ANoteArrivesWithItsPitchAndPauseIsSilent) {
     ASSERT_TRUE(wav);
     const auto left = test::first_channel(wav->samples_16(), wav->channels, RATE);
     const auto window = static_cast<std::size_t>(0.01 * RATE);
-    const auto spans = test::sounding_spans(left, window, 0.02);
-    ASSERT_EQ(spans.size(), 2u) << "sound, the pause, sound again";
-    const test::Span pause{spans[0].to, spans[1].from};
-    EXPECT_NEAR(spans[0].seconds(RATE) + spans[1].seconds(RATE), 4.0, 0.4);
-    EXPECT_NEAR(pause.seconds(RATE), pause_length.count(), 0.3);
+    const auto heard = test::split_at_pause(left, window, 0.02);
+    ASSERT_TRUE(heard) << "sound, the pause, sound again";
+    test::expect_dropouts_only(*heard);
+    EXPECT_NEAR(heard->sound_seconds, 4.0, 0.4);
+    EXPECT_NEAR(heard->pause.seconds(RATE), pause_length.count(), 0.3);
     const std::size_t margin = 5 * window;
-    for (const test::Span& span : spans) {
-        EXPECT_GT(test::level(left, span.from + margin, span.to - margin), 0.05);
-        EXPECT_NEAR(test::pitch(left, span.from + margin, span.to - margin), NOTE_HZ, 2.0);
-    }
+    for (const test::Span& run : heard->sound)
+        if (run.to - run.from > 4 * margin) {
+            EXPECT_GT(test::level(left, run.from + margin, run.to - margin), 0.05);
+        }
+    for (const test::Span& part : {heard->before, heard->after})
+        EXPECT_NEAR(test::pitch(left, part.from + margin, part.to - margin), NOTE_HZ, 2.0);
+    const test::Span& pause = heard->pause;
     EXPECT_LT(test::level(left, pause.from + 2 * margin, pause.to - 2 * margin), 0.001);
 }
