@@ -1,15 +1,18 @@
-# quaverly_qt_test_cases(TARGET PREFIX TIMEOUT [ENVIRONMENT VARIABLE=VALUE...])
+# quaverly_qt_test_cases(TARGET PREFIX TIMEOUT [LAUNCHER COMMAND...]
+#                        [ENVIRONMENT VARIABLE=VALUE...] [PROPERTIES NAME VALUE...])
 #
 # Registers every case of the Qt Test executable TARGET as a CTest test of its
 # own: PREFIX.function, or PREFIX.function:row for each row of a data-driven
 # function (the argument Qt Test itself takes to run just that case). After
 # each build of TARGET the cases are listed with its -datatags option into a
 # file that ctest includes, so that cases added to the test's source are
-# registered without touching the build files.
+# registered without touching the build files. LAUNCHER runs each case (e.g.
+# under a private session bus); PROPERTIES are further test properties whose
+# values hold no semicolon.
 set(QUAVERLY_QT_TEST_CASES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/qt_test_cases_list.cmake)
 
 function(quaverly_qt_test_cases target prefix timeout)
-    cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "ENVIRONMENT")
+    cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "LAUNCHER;ENVIRONMENT;PROPERTIES")
     set(cases_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_cases.cmake)
     set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
     add_custom_command(TARGET ${target} POST_BUILD
@@ -20,11 +23,12 @@ function(quaverly_qt_test_cases target prefix timeout)
             -P ${QUAVERLY_QT_TEST_CASES_SCRIPT}
         BYPRODUCTS ${cases_file}
         VERBATIM)
-    # The listed cases take these properties; a build that has not listed
-    # them yet shows one failing placeholder.
+    # The listed cases take these settings; a build that has not listed them
+    # yet shows one failing placeholder.
     file(GENERATE OUTPUT ${include_file} CONTENT
-"set(quaverly_qt_test_environment [==[${arg_ENVIRONMENT}]==])
-set(quaverly_qt_test_timeout ${timeout})
+"set(quaverly_qt_test_launcher [==[${arg_LAUNCHER}]==])
+set(quaverly_qt_test_environment [==[${arg_ENVIRONMENT}]==])
+set(quaverly_qt_test_properties [==[TIMEOUT;${timeout};${arg_PROPERTIES}]==])
 if(EXISTS [==[${cases_file}]==])
     include([==[${cases_file}]==])
 else()

@@ -33,8 +33,9 @@ while(listing MATCHES "^([^\n]*)\n(.*)$")
         set(case "${case}:${row}")
     endif()
     string(APPEND content
-        "add_test([==[${PREFIX}.${case}]==] [==[${EXECUTABLE}]==] [==[${case}]==])\n"
+        "add_test([==[${PREFIX}.${case}]==] \${quaverly_qt_test_launcher}\n"
+        "    [==[${EXECUTABLE}]==] [==[${case}]==])\n"
         "set_tests_properties([==[${PREFIX}.${case}]==] PROPERTIES\n"
-        "    ENVIRONMENT \"\${quaverly_qt_test_environment}\" TIMEOUT \${quaverly_qt_test_timeout})\n")
+        "    ENVIRONMENT \"\${quaverly_qt_test_environment}\" \${quaverly_qt_test_properties})\n")
 endwhile()
 file(WRITE ${OUTPUT} "${content}")
