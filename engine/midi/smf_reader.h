@@ -3,6 +3,7 @@
 #pragma once
 
 #include "midi/events.h"
+#include "midi/lyrics.h"
 
 #include <cstdio>
 #include <optional>
@@ -12,6 +13,9 @@ namespace korv {
 struct MidiFile {
     EventList events;
     int32_t division; // ticks per quarter note
+    // The Text and Lyric events, in tick order, for the song's lyrics; they
+    // play no part in the events.
+    std::vector<LyricText> lyric_texts;
 };
 
 // Reads the open file; reports every problem through the control interface
