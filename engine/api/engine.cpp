@@ -345,8 +345,8 @@ int32_t play_midi_file(const char* name) {
     std::optional<Song> song = read_song(file);
     if (!from_stdin) close_opened_file(file);
     if (!song) return PLAY_RESULT_ERROR;
-    control.message(Info, 2, "%d supported events, %d samples", song->event_count, song->length);
     publish_lyrics(song->lyrics);
+    control.message(Info, 2, "%d supported events, %d samples", song->event_count, song->length);
     control.report_total_time(song->length);
     control.report_master_volume(settings.amplification);
     post_notification(NOTIFY_INSTRUMENTS_LOADING, 0);

@@ -37,9 +37,6 @@ uint32_t take_marks(std::string& bytes, uint32_t& next_flags) {
     while (end > begin && (bytes[end - 1] == '\r' || bytes[end - 1] == '\n'))
         next_flags |= mark(bytes[--end]);
     bytes = bytes.substr(begin, end - begin);
-    // Other control characters (a tab, a stray byte) are spaces on screen.
-    for (char& c : bytes)
-        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
     return flags;
 }
 
@@ -79,7 +76,8 @@ std::vector<std::u16string> decode_together(const std::vector<Syllable>& list) {
         parts.push_back(decoded.substr(start, end - start));
     parts.push_back(decoded.substr(start));
     if (parts.size() == list.size()) return parts;
-    parts.clear(); // cannot happen with these encodings; decode one by one then
+    // Reached only if an encoding made a separator of its own; decode one by one then.
+    parts.clear();
     for (const Syllable& s : list)
         parts.push_back(platform::legacy_text_to_utf16(s.bytes));
     return parts;
@@ -90,6 +88,13 @@ std::u16string karaoke_title(const std::vector<LyricText>& texts) {
         if (t.type == 1 && t.bytes.starts_with("@T") && t.bytes.size() > 2)
             return platform::legacy_text_to_utf16(t.bytes.substr(2));
     return {};
+}
+
+// Control characters (a tab, a stray byte, a terminal's escape) are spaces:
+// the words go to screens and terminals as they are.
+void blank_controls(std::u16string& text) {
+    for (char16_t& c : text)
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) c = u' ';
 }
 
 } // namespace
@@ -109,10 +114,13 @@ Lyrics make_lyrics(const std::vector<LyricText>& texts, const std::vector<int32_
         lyrics.title = karaoke_title(texts);
     }
     if (list.empty()) list = syllables(texts, times, 5);
-    const std::vector<std::u16string> decoded = decode_together(list);
+    std::vector<std::u16string> decoded = decode_together(list);
     lyrics.entries.reserve(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i)
-        lyrics.entries.push_back({list[i].time, list[i].flags, decoded[i]});
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        blank_controls(decoded[i]);
+        lyrics.entries.push_back({list[i].time, list[i].flags, std::move(decoded[i])});
+    }
+    blank_controls(lyrics.title);
     return lyrics;
 }
 
