@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/search_path.h"
+#include "core/settings.h"
 
 namespace korv {
 
@@ -78,8 +79,10 @@ struct PatchInstrument {
     std::unique_ptr<PatchSample[]> samples;
 };
 
-// Marks a slot whose instrument the song needs and that is not loaded yet.
-inline PatchInstrument* const WANTED_INSTRUMENT = reinterpret_cast<PatchInstrument*>(~uintptr_t{0});
+// Marks a slot whose instrument the song needs and that is not loaded yet:
+// the address of an instrument that never plays.
+inline PatchInstrument wanted_instrument_marker;
+inline PatchInstrument* const WANTED_INSTRUMENT = &wanted_instrument_marker;
 
 // Ready to play: neither empty nor only wanted.
 inline bool is_loaded(const PatchInstrument* instrument) {
@@ -164,7 +167,9 @@ struct VoiceState {
     int32_t pan_mode = Spread;
 };
 
-constexpr int VOICE_TABLE_SIZE = 48;
+// Every voice the polyphony setting may ask for; the scans stop at the
+// setting, and nothing is allocated while a song plays.
+constexpr int VOICE_TABLE_SIZE = MAX_VOICES;
 extern std::array<VoiceState, VOICE_TABLE_SIZE> voices;
 
 constexpr int32_t BLOCK_FRAMES = 4096;
@@ -172,7 +177,7 @@ constexpr int32_t BLOCK_FRAMES = 4096;
 // Each sums 16-bit samples times levels 0..8191; 64 bits wide so that many
 // loud voices never wrap around: the output conversion limits the sum.
 using MixValue = int64_t;
-extern std::array<MixValue, 2 * BLOCK_FRAMES> mix_buffer;
+extern std::array<MixValue, 2 * std::size_t{BLOCK_FRAMES}> mix_buffer;
 // One voice's resampled output before it is mixed.
 extern std::array<int16_t, BLOCK_FRAMES> voice_scratch;
 

@@ -7,7 +7,7 @@
 
 namespace korv {
 
-constexpr int32_t MAX_VOICES = 48;
+constexpr int32_t MAX_VOICES = 128;
 constexpr int32_t MAX_AMPLIFICATION = 800;
 constexpr int32_t DRUM_CHANNEL = 9;
 

@@ -57,12 +57,8 @@ bool retain(EventNode& node, ChannelGrooming& channel) {
     }
 }
 
-} // namespace
-
-TempoState tempo_state(int32_t microseconds_per_quarter, int32_t division) {
-    // A division of 0 would divide by zero; such a file plays one tick per quarter.
-    const double value = static_cast<double>(microseconds_per_quarter) * output_driver.rate *
-                         0.065536 / std::max(division, 1);
+// Samples per tick times 65536, truncated into 16.16.
+TempoState fixed_tempo(double value) {
     const auto fixed = static_cast<int64_t>(value);
     TempoState tempo{fixed >> 16, fixed & 0xFFFF};
     control.message(Info, 3, "Samples per delta-t: %d (correction %d)",
@@ -70,8 +66,26 @@ TempoState tempo_state(int32_t microseconds_per_quarter, int32_t division) {
     return tempo;
 }
 
+// The speed a song starts at: the default tempo, or a time code's own.
+TempoState starting_tempo(const MidiFile& midi) {
+    return midi.ticks_per_second > 0.0 ? time_code_tempo(midi.ticks_per_second)
+                                       : tempo_state(500000, midi.division);
+}
+
+} // namespace
+
+TempoState tempo_state(int32_t microseconds_per_quarter, int32_t division) {
+    // A division of 0 would divide by zero; such a file plays one tick per quarter.
+    return fixed_tempo(static_cast<double>(microseconds_per_quarter) * output_driver.rate *
+                       0.065536 / std::max(division, 1));
+}
+
+TempoState time_code_tempo(double ticks_per_second) {
+    return fixed_tempo(output_driver.rate * 65536.0 / ticks_per_second);
+}
+
 Song convert_events(const MidiFile& midi) {
-    TempoState tempo = tempo_state(500000, midi.division);
+    TempoState tempo = starting_tempo(midi);
     // Lyrics are timed as an event at their tick would be, without taking
     // part in the sum, so that the events' times stay exactly as they were.
     const std::vector<LyricText>& texts = midi.lyric_texts;
@@ -84,6 +98,13 @@ Song convert_events(const MidiFile& midi) {
     int64_t accumulator = 0;
     int32_t previous_tick = 0;
     enum { Waiting, FirstNote, Done } first_note = Waiting;
+    const auto advance = [&](int64_t delta) {
+        if (delta <= 0) return;
+        accumulator += tempo.fraction * delta;
+        sample_time += tempo.samples_per_tick * delta + (accumulator >> 16);
+        accumulator &= 0xFFFF;
+        sample_time = std::min<int64_t>(sample_time, MAX_SONG_SAMPLES);
+    };
     ChannelGrooming grooming[16];
     int32_t count = 0;
     auto time_at = [&](int32_t tick) {
@@ -104,15 +125,9 @@ Song convert_events(const MidiFile& midi) {
         // A tempo node's channel byte is tempo data; the mask keeps the index in range.
         const bool retained = retain(*node, grooming[node->channel & 15]);
         if (node->kind == NoteOn && first_note == Waiting) first_note = FirstNote;
-        const int64_t delta = int64_t{node->time} - previous_tick;
-        if (delta != 0 && first_note == Done) {
-            accumulator += tempo.fraction * delta;
-            sample_time += tempo.samples_per_tick * delta + (accumulator >> 16);
-            accumulator &= 0xFFFF;
-            sample_time = std::min<int64_t>(sample_time, MAX_SONG_SAMPLES);
-        }
+        if (first_note == Done) advance(int64_t{node->time} - previous_tick);
         if (first_note == FirstNote) first_note = Done;
-        if (node->kind == Tempo)
+        if (node->kind == Tempo && midi.ticks_per_second == 0.0)
             tempo = tempo_state(node->a << 16 | node->b << 8 | node->channel, midi.division);
         if (retained)
             song.events[count++] = SongEvent{static_cast<int32_t>(sample_time), node->channel,
@@ -121,6 +136,8 @@ Song convert_events(const MidiFile& midi) {
     }
     time_lyrics_before(INT64_MAX);
     song.lyrics = make_lyrics(texts, lyric_times, karaoke_name(current_filename));
+    // An end of track after the last event keeps the song's closing rest.
+    if (first_note == Done) advance(int64_t{midi.end_tick} - previous_tick);
     song.events[count++] = SongEvent{static_cast<int32_t>(sample_time), 0, EndOfSong, 0, 0};
     song.event_count = count;
     song.length = static_cast<int32_t>(sample_time);

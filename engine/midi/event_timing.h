@@ -19,6 +19,9 @@ struct TempoState {
 };
 
 TempoState tempo_state(int32_t microseconds_per_quarter, int32_t division);
+// The fixed speed of a time-code file (ticks per second above 0): Rate /
+// ticks per second samples a tick.
+TempoState time_code_tempo(double ticks_per_second);
 
 Song convert_events(const MidiFile& midi);
 

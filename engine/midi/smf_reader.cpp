@@ -250,8 +250,11 @@ Step read_event(Reader& reader, EventNode& node) {
     }
 }
 
-// Reads one track, starting at tick `start_time`, into a chain of its own.
-bool read_track(std::FILE* file, MidiFile& midi, int32_t start_time, EventChain& chain) {
+// Reads one track, starting at tick `start_time`, into a chain of its own
+// (its texts for the lyrics into the file's); `end_time` is the tick of its
+// end-of-track event.
+bool read_track(std::FILE* file, MidiFile& midi, int32_t start_time, EventChain& chain,
+                int32_t& end_time) {
     EventList& list = midi.events;
     unsigned char id[4];
     uint32_t length = 0;
@@ -268,7 +271,10 @@ bool read_track(std::FILE* file, MidiFile& midi, int32_t start_time, EventChain&
         EventNode* node = list.allocate();
         const Step step = read_event(reader, *node);
         if (step == Step::Failed) return false;
-        if (step == Step::EndOfTrack) return true;
+        if (step == Step::EndOfTrack) {
+            end_time = reader.time;
+            return true;
+        }
         (chain.last != nullptr ? chain.last->next : chain.first) = node;
         chain.last = node;
         ++chain.count;
@@ -325,13 +331,29 @@ private:
     std::array<EventChain, 17> slots_{};
 };
 
+// A division with its top bit set is a time code: the negative frame rate in
+// the high byte (-29 standing for 29.97 drop-frame), the ticks per frame in
+// the low byte.
+bool is_time_code(uint16_t field) {
+    return (field & 0x8000) != 0;
+}
+
 int32_t division_of(uint16_t field) {
-    if ((field & 0x8000) == 0) return field;
+    if (!is_time_code(field)) return field;
     const int frames_per_second = -static_cast<int8_t>(field >> 8);
     return frames_per_second * (field & 0xFF);
 }
 
-bool read_header(std::FILE* file, uint16_t& format, uint16_t& tracks, int32_t& division) {
+// A time code of no ticks per frame would make ticks last forever; such a
+// file plays one tick a second.
+double ticks_per_second_of(uint16_t field) {
+    if (!is_time_code(field)) return 0.0;
+    const int frames = -static_cast<int8_t>(field >> 8);
+    const double frames_per_second = frames == 29 ? 30000.0 / 1001.0 : frames;
+    return std::max(frames_per_second * (field & 0xFF), 1.0);
+}
+
+bool read_header(std::FILE* file, uint16_t& format, uint16_t& tracks, uint16_t& division_field) {
     unsigned char id[4];
     uint32_t length = 0;
     if (!read_bytes(file, id, 4) || !read_be32(file, length)) {
@@ -341,13 +363,11 @@ bool read_header(std::FILE* file, uint16_t& format, uint16_t& tracks, int32_t& d
             control.message(Error, 0, "%s: Not a MIDI file!", current_filename);
         return false;
     }
-    uint16_t division_field = 0;
     if (std::string_view(reinterpret_cast<char*>(id), 4) != "MThd" || length < 6 ||
         !read_be16(file, format) || !read_be16(file, tracks) || !read_be16(file, division_field)) {
         control.message(Error, 0, "%s: Not a MIDI file!", current_filename);
         return false;
     }
-    division = division_of(division_field);
     if (length > 6) {
         control.message(Warning, 0, "%s: MIDI file header size %ld bytes", current_filename,
                         static_cast<long>(length));
@@ -357,7 +377,8 @@ bool read_header(std::FILE* file, uint16_t& format, uint16_t& tracks, int32_t& d
         control.message(Error, 0, "%s: Unknown MIDI file format %d", current_filename, format);
         return false;
     }
-    control.message(Info, 1, "Format: %d  Tracks: %d  Divisions: %d", format, tracks, division);
+    control.message(Info, 1, "Format: %d  Tracks: %d  Divisions: %d", format, tracks,
+                    division_of(division_field));
     return true;
 }
 
@@ -366,16 +387,18 @@ bool read_header(std::FILE* file, uint16_t& format, uint16_t& tracks, int32_t& d
 std::optional<MidiFile> read_midi_file(std::FILE* file) {
     uint16_t format = 0;
     uint16_t tracks = 0;
-    int32_t division = 0;
+    uint16_t division = 0;
     if (!read_header(file, format, tracks, division)) return std::nullopt;
-    MidiFile midi{EventList{}, division, {}};
+    MidiFile midi{EventList{}, division_of(division), ticks_per_second_of(division), 0, {}};
     const int track_count = format == 0 ? 1 : tracks;
     TrackMerger merger;
     for (int i = 0; i < track_count; ++i) {
         // Format 2 plays its songs one after the other: each starts at the end of the last.
         EventChain track;
-        if (!read_track(file, midi, format == 2 ? midi.events.tail()->time : 0, track))
+        int32_t end_time = 0;
+        if (!read_track(file, midi, format == 2 ? midi.events.tail()->time : 0, track, end_time))
             return std::nullopt;
+        midi.end_tick = std::max(midi.end_tick, end_time);
         if (format == 2)
             midi.events.append(track);
         else

@@ -12,7 +12,16 @@ namespace korv {
 
 struct MidiFile {
     EventList events;
-    int32_t division; // ticks per quarter note
+    // Ticks per quarter note; for a time-code file the frames per second
+    // times the ticks per frame, as the header message shows it.
+    int32_t division;
+    // A time-code file counts absolute time: its ticks per second, which
+    // tempo events do not change (at least 1). 0 for a file timed in quarter
+    // notes.
+    double ticks_per_second = 0.0;
+    // The latest end-of-track tick of the tracks: a song may rest after its
+    // last event.
+    int32_t end_tick = 0;
     // The Text and Lyric events, in tick order, for the song's lyrics; they
     // play no part in the events.
     std::vector<LyricText> lyric_texts;

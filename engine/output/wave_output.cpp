@@ -74,6 +74,13 @@ struct Driver {
     // Frames given to the device and not handed back unplayed; a stop on
     // the user's thread sets it back.
     std::atomic<uint64_t> device_frames{0};
+
+    // Held while write hands a buffer to the device and counts it, and while
+    // a reset takes every buffer back and clears the count: a write woken by
+    // the reset's own completions waits for the reset to end, so `queued`
+    // always matches what the device holds. Taken before transport_lock,
+    // never by the completion callback.
+    std::mutex queue_lock;
 };
 Driver driver;
 
@@ -150,6 +157,7 @@ bool wait_for_free_buffer() {
 
 void reset_device_locked() {
     if (driver.device == nullptr) return;
+    const std::lock_guard queue_guard(driver.queue_lock);
     {
         const std::lock_guard guard(driver.transport_lock);
         driver.device_paused = true;
@@ -302,6 +310,7 @@ int32_t write_block(const MixValue* mix, int32_t frames) {
         reverb_apply_8(buffer.data, count);
         buffer.length = static_cast<uint32_t>(count);
     }
+    const std::lock_guard queue_guard(driver.queue_lock);
     record_song_part(frames);
     if (platform::wave_out_write(driver.device, &buffer) != platform::WaveResult::ok)
         return give_up();

@@ -121,8 +121,13 @@ void loop_batch(VoiceState& voice, Walk& walk, int64_t boundary, bool keep_direc
     interpolate(walk, n);
 }
 
+// A position on the loop end is played, as a batch plays its last output on
+// its boundary; only a position beyond it goes back by whole loop lengths,
+// into (from, to]. Wrapping at the same place whether or not a run ended
+// there keeps the output independent of where blocks end.
 void wrap_into_loop(Walk& walk, int64_t from, int64_t to) {
-    if (walk.pos >= to) walk.pos = from + (walk.pos - from) % (to - from);
+    const int64_t span = to - from;
+    if (walk.pos > to) walk.pos -= (walk.pos - to + span - 1) / span * span;
 }
 
 // A step longer than a ping-pong loop can carry the position beyond both ends

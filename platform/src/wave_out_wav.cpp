@@ -5,9 +5,9 @@
 // the file".
 #include "wave_out_device.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -22,7 +22,7 @@ static_assert(std::endian::native == std::endian::little,
 
 constexpr uint32_t HEADER_BYTES = 44;
 constexpr uint32_t UNKNOWN_SIZE = 0xFFFFFFFF;
-constexpr std::size_t CHUNK_BYTES = 64 * 1024;
+constexpr std::size_t CHUNK_BYTES = std::size_t{64} * 1024;
 
 struct WavStream {
     std::FILE* file = nullptr;
@@ -51,7 +51,7 @@ bool write_header(std::FILE* file, const WaveFormat& format) {
     put32(header + 28, format.bytes_per_second);
     put16(header + 32, format.block_align);
     put16(header + 34, format.bits_per_sample);
-    std::memcpy(header + 36, "data", 4);
+    std::copy_n("data", 4, header + 36);
     put32(header + 40, UNKNOWN_SIZE);
     return std::fwrite(header, 1, sizeof header, file) == sizeof header;
 }
@@ -109,7 +109,7 @@ WaveResult wav_open(WaveOut& device, const std::string& path) {
         device.stream = nullptr;
         return WaveResult::failed;
     }
-    stream.release();
+    static_cast<void>(stream.release()); // device.stream owns it now
     return WaveResult::ok;
 }
 

@@ -107,7 +107,8 @@ TEST(Settings, RateSetsTheControlPeriodAndStaysUsable) {
 }
 
 TEST(Settings, PolyphonyStaysWithinTheVoiceTable) {
-    for (const auto& [given, kept] : {std::pair{0, 1}, {-3, 1}, {32, 32}, {48, 48}, {49, 48}}) {
+    for (const auto& [given, kept] :
+         {std::pair{0, 1}, {-3, 1}, {32, 32}, {49, 49}, {128, 128}, {129, 128}}) {
         set_polyphony(given);
         EXPECT_EQ(settings.voices, kept);
     }

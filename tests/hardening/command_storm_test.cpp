@@ -7,6 +7,7 @@
 
 #include "platform/text.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -82,6 +83,13 @@ protected:
         if (const int32_t wait = pick(8); wait < 4) std::this_thread::sleep_for(wait * 400us);
     }
 
+    int device_errors() const {
+        const std::vector<test::Notification> received = window.received();
+        return static_cast<int>(std::count_if(received.begin(), received.end(), [](auto& n) {
+            return n.message == NOTIFY_DEVICE_ERROR;
+        }));
+    }
+
     std::vector<std::u16string> songs_;
 };
 
@@ -128,6 +136,8 @@ TEST_F(CommandStorm, EndsIdleAfterAFinalStop) {
     korv_stop();
     if (!wait_until_idle(20s)) deadlocked("the song did not end after a stop", COMMANDS);
     EXPECT_EQ(korv_get_status(), 0);
+    // The null output never fails: no command may make it look lost.
+    EXPECT_EQ(device_errors(), 0);
     // The engine is as good as new: the next song plays and stops. (A seek
     // left by the storm waits for the next song, as seeks do; one to the
     // start makes it harmless.)
@@ -138,6 +148,7 @@ TEST_F(CommandStorm, EndsIdleAfterAFinalStop) {
     korv_stop();
     EXPECT_TRUE(wait_until_idle(10s));
     EXPECT_EQ(korv_get_status(), 0);
+    EXPECT_EQ(device_errors(), 0);
 }
 
 } // namespace

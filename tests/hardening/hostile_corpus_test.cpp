@@ -37,7 +37,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto SILENCE_LIMIT = std::chrono::seconds(60);
 constexpr uint64_t WAV_HEADER_BYTES = 44;
 constexpr uint64_t FRAME_BYTES = 4; // 16-bit stereo
-constexpr uint64_t SOUND_LIMIT_BYTES = 12 * 60 * 22050 * FRAME_BYTES;
+constexpr uint64_t SOUND_LIMIT_BYTES = uint64_t{12} * 60 * 22050 * FRAME_BYTES;
 constexpr uint32_t SEED = 20240601;
 constexpr int FLIPPED_VARIANTS = 8;
 
@@ -96,6 +96,7 @@ pid_t spawn_korvplay(const std::vector<std::string>& arguments, int stdout_fd,
     std::vector<std::string> args = {KORVPLAY};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);

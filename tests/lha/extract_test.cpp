@@ -120,10 +120,9 @@ TEST_F(Extraction, SymbolicLinksAreNotFollowed) {
 
 TEST_F(Extraction, NamesLeavingTheDestinationWriteNothing) {
     const auto before = everything();
-    for (const std::string name : {"..\\outside\\evil.mid", "../evil.mid", "midi\\..\\..\\evil.mid",
-                                   "a/../b.mid", "..", "\\outside\\evil.mid", "/tmp/evil.mid",
-                                   "\xFFtmp\xFF"
-                                   "evil.mid"}) {
+    for (const std::string name :
+         {"..\\outside\\evil.mid", "../evil.mid", "midi\\..\\..\\evil.mid", "a/../b.mid", "..",
+          "\\outside\\evil.mid", "/tmp/evil.mid", "\377tmp\377evil.mid"}) {
         EXPECT_EQ(extract(name), 1) << name;
     }
     EXPECT_EQ(everything(), before);

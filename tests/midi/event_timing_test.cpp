@@ -135,3 +135,55 @@ TEST_F(EventTimingTest, ADivisionOfZeroStillPlays) {
     const Song song = convert({track}, 0);
     EXPECT_EQ(song.length, 2 * 11025);
 }
+
+TEST_F(EventTimingTest, TimeCodeFilesCountAbsoluteTimeWhateverTheTempo) {
+    struct Case {
+        int division;
+        int32_t rate;
+        int32_t ticks;
+        int32_t samples;
+    };
+    const Case cases[] = {
+        {0xE728, 22050, 1000, 22050},   // 25 frames of 40 ticks: 1000 ticks a second
+        {0xE728, 44100, 500, 22050},    //
+        {0xE20A, 44100, 300, 44100},    // 30 frames of 10 ticks
+        {0xE350, 22050, 23976, 220500}, // 29.97 drop-frame of 80 ticks: ten seconds
+        {0xE800, 22050, 3, 66150},      // no ticks per frame: one tick a second
+    };
+    for (const Case& c : cases) {
+        set_output_rate(c.rate);
+        Track track; // a tempo event halfway, which a time code ignores
+        track.note_on(0, 0, 60, 1)
+            .tempo(c.ticks / 2, 250000)
+            .note_off(c.ticks - c.ticks / 2, 0, 60)
+            .end();
+        const Song song = convert({track}, c.division);
+        EXPECT_NEAR(song.length, c.samples, 1)
+            << std::hex << c.division << std::dec << " at " << c.rate;
+    }
+}
+
+TEST_F(EventTimingTest, ASongLastsUntilItsLatestEndOfTrack) {
+    struct Case {
+        const char* name;
+        uint32_t first_end, second_end; // deltas of the end events after each track's last event
+        int32_t length;
+    };
+    // The first track's last event is at tick 480, the second's at 240.
+    const Case cases[] = {
+        {"no rest", 0, 0, 11025},
+        {"a rest in the first track", 960, 0, 3 * 11025},
+        {"the second track ends last", 0, 1200, 3 * 11025},
+        {"an end before the other track's last event", 0, 120, 11025},
+    };
+    for (const Case& c : cases) {
+        Track notes, other;
+        notes.note_on(0, 0, 60, 90).note_off(480, 0, 60).end(c.first_end);
+        other.controller(240, 1, 7, 100).end(c.second_end);
+        EXPECT_EQ(convert({notes, other}).length, c.length) << c.name;
+    }
+    // Without notes nothing plays, however long the rest.
+    Track silent;
+    silent.controller(0, 0, 7, 100).end(5000);
+    EXPECT_EQ(convert({silent}).length, 0);
+}

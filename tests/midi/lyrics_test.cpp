@@ -36,6 +36,7 @@ protected:
 // when its note starts.
 struct TimedSong {
     Track music, words;
+    Track unsung; // the words track with its words taken out
     std::vector<uint32_t> ticks = {0, 240, 960, 1000, 2400};
     TimedSong() {
         music.tempo(0, 500000);
@@ -53,7 +54,8 @@ struct TimedSong {
             words.meta(ticks[i] - at, 5, texts[i]);
             at = ticks[i];
         }
-        words.meta(4800, 5, "after the end").end(); // sung after the last event
+        words.meta(4800, 5, "after the end").end(); // sung after the last note, at the end
+        unsung.end(ticks.back() + 4800);
     }
 };
 
@@ -78,14 +80,14 @@ TEST_F(LyricsTest, LyricEventsAreSungWhenTheNoteAtTheirTickStarts) {
                                  {note_times[3], 0, u"day"},
                                  {note_times[4], LYRIC_NEW_LINE, u"to you"},
                                  {song->lyrics.entries[5].time, 0, u"after the end"}}));
-    EXPECT_GT(song->lyrics.entries[5].time, song->length);
+    EXPECT_EQ(song->lyrics.entries[5].time, song->length);
     EXPECT_FALSE(song->lyrics.karaoke);
 }
 
 TEST_F(LyricsTest, WordsLeaveTheEventsAndTheLengthAsTheyWere) {
     const TimedSong file;
     const auto with_words = test::read_song_bytes(smf(1, 480, {file.music, file.words}));
-    const auto without = test::read_song_bytes(smf(1, 480, {file.music}));
+    const auto without = test::read_song_bytes(smf(1, 480, {file.music, file.unsung}));
     ASSERT_TRUE(with_words && without);
     EXPECT_EQ(test::song_events(*with_words), test::song_events(*without));
     EXPECT_EQ(with_words->length, without->length);

@@ -31,7 +31,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr uint64_t HEADER_BYTES = 44;
-constexpr uint64_t STEREO_BUFFER_BYTES = 4096 * 4;
+constexpr uint64_t STEREO_BUFFER_BYTES = uint64_t{4096} * 4;
 const std::string STOPPED = "Audio device stopped playing";
 
 // A block of frames holding the same sample on every channel, in mix units.
@@ -69,7 +69,7 @@ protected:
     }
 
     std::filesystem::path open_wav(const std::string& name = "song.wav") {
-        const auto path = folder.path() / name;
+        auto path = folder.path() / name;
         EXPECT_TRUE(platform::wave_out_select("wav:" + path.string()));
         EXPECT_EQ(output_driver.open(), 0);
         return path;
@@ -160,7 +160,7 @@ TEST_F(OutputDriverTest, DrainPlaysASongShorterThanTheQueue) {
     write_blocks(block, 1);
     ASSERT_EQ(output_driver.write(block.data(), 1000), 0);
     output_driver.drain();
-    EXPECT_EQ(size_of(path), HEADER_BYTES + (4096 + 1000) * 4);
+    EXPECT_EQ(size_of(path), HEADER_BYTES + (4096 + 1000) * uint64_t{4});
     output_driver.close();
     const auto samples = test::read_wav(path)->samples_16();
     EXPECT_EQ(std::count(samples.begin(), samples.end(), -1000), (4096 + 1000) * 2);
@@ -185,8 +185,8 @@ TEST_F(OutputDriverTest, AppliesSurroundThenReverbToEachBlock) {
     korv::settings.reverb_rate = 40;
     const auto path = open_wav();
     std::vector<MixValue> block(20, 0);
-    block[0] = 1000 * 8192;
-    block[1] = -1000 * 8192;
+    block[0] = MixValue{1000} * 8192;
+    block[1] = MixValue{-1000} * 8192;
     ASSERT_EQ(output_driver.write(block.data(), 10), 0);
     output_driver.drain();
     output_driver.close();
@@ -265,6 +265,24 @@ TEST_F(OutputDriverTest, ResetWhilePausedReleasesTheBlockedWrite) {
     stopper.join();
     EXPECT_FALSE(writer.failed());
     output_driver.discard(); // plays the buffer written after the reset
+}
+
+TEST_F(OutputDriverTest, WritesDuringAResetAreCountedAsTheDeviceHoldsThem) {
+    // Each reset hands the buffers back through the callback, which wakes
+    // the writer at once; what it writes meanwhile must not be forgotten by
+    // the reset, or a later write meets a buffer still queued and the
+    // device is taken for lost.
+    open_null();
+    Writer writer;
+    ASSERT_TRUE(wait_until([&] { return writer.written() >= 6; }));
+    for (int i = 0; i < 3000 && !writer.failed(); ++i) {
+        korv::set_device_paused(true);
+        if (i % 3 == 0) std::this_thread::sleep_for(100us);
+        korv::reset_device();
+    }
+    ASSERT_TRUE(writer.stop());
+    EXPECT_FALSE(writer.failed());
+    EXPECT_FALSE(log.contains(STOPPED));
 }
 
 TEST_F(OutputDriverTest, ReportsWhyItCannotOpen) {

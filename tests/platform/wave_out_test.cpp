@@ -59,7 +59,7 @@ private:
 // Buffers of 16-bit stereo sound filled with a recognisable ramp.
 struct SoundBlocks {
     SoundBlocks(int count, uint32_t frames)
-        : storage(count, std::vector<int16_t>(2 * frames)), headers(count) {
+        : storage(count, std::vector<int16_t>(std::size_t{2} * frames)), headers(count) {
         for (int b = 0; b < count; ++b) {
             for (std::size_t i = 0; i < storage[b].size(); ++i)
                 storage[b][i] = static_cast<int16_t>(b * 1000 + static_cast<int>(i % 997) - 498);

@@ -35,8 +35,7 @@ private slots:
         QTest::newRow("above, emptied volume reads as 0")
             << QByteArrayList{"33", "129", ""} << QList<int>{4, 32, 0};
         QTest::newRow("limits") << QByteArrayList{"32", "2", "800"} << QList<int>{32, 2, 800};
-        // The page takes 128 voices; the engine holds at most 48.
-        QTest::newRow("most voices") << QByteArrayList{"1", "128", "0"} << QList<int>{1, 48, 0};
+        QTest::newRow("most voices") << QByteArrayList{"1", "128", "0"} << QList<int>{1, 128, 0};
         QTest::newRow("beyond any number")
             << QByteArrayList{"99999999999", "4294967298", "4294967296"} << QList<int>{4, 32, 70};
     }

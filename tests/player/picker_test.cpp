@@ -7,6 +7,10 @@
 #include <QLibrary>
 #include <QTest>
 
+#include <string>
+
+using namespace std::string_literals;
+
 namespace {
 
 QLibrary& picker() {
@@ -58,7 +62,7 @@ private slots:
         DesktopFileDialogs dialogs(nullptr);
         answer(units(song));
         QCOMPARE(dialogs.OpenFiles(QString()), QStringList{song});
-        answer(u"/no/such/folder\0x.mid\0"); // names nothing that exists
+        answer(u"/no/such/folder\0x.mid\0"s); // names nothing that exists
         QCOMPARE(dialogs.OpenFiles(QString()), QStringList{});
         answer(u""); // cancelled
         QCOMPARE(dialogs.OpenFiles(QString()), QStringList{});

@@ -177,23 +177,29 @@ TEST_F(PlayLoopTest, JumpsReplayTheControllersAndTheLastEvent) {
 }
 
 TEST_F(PlayLoopTest, VoicesAreFoundStolenOrLost) {
-    settings.voices = 4;
-    std::vector<SongEvent> song = {event(0, NoEvent, 0)};
-    for (int n = 0; n < 5; ++n)
-        song.push_back(note_on(0, 60 + n));
-    song.push_back(end_at(1));
-    EXPECT_EQ(play(song), PLAY_RESULT_SONG_END);
-    EXPECT_EQ(play_state.notes_lost, 1); // four keys down, the fifth finds no voice
+    // Keys spread over three channels, so that even 128 voices find notes.
+    const auto key = [](int n, int32_t time = 0) { return note_on(time, 20 + n % 64, n / 64); };
+    for (int32_t count : {4, 48, 128}) {
+        settings.voices = count;
+        std::vector<SongEvent> song = {event(0, NoEvent, 0)};
+        for (int n = 0; n <= count; ++n)
+            song.push_back(key(n));
+        song.push_back(end_at(1));
+        EXPECT_EQ(play(song), PLAY_RESULT_SONG_END);
+        // Every key down, the one beyond the count finds no voice.
+        EXPECT_EQ(play_state.notes_lost, 1) << count;
+        EXPECT_EQ(play_state.notes_cut, 0) << count;
 
-    song = {event(0, NoEvent, 0)};
-    for (int n = 0; n < 4; ++n)
-        song.push_back(note_on(0, 60 + n));
-    song.push_back(note_off(5000, 61)); // released once its envelope has risen
-    song.push_back(note_on(5000, 70));  // takes the released voice
-    song.push_back(end_at(5001));
-    play(song);
-    EXPECT_EQ(play_state.notes_cut, 1);
-    EXPECT_EQ(play_state.notes_lost, 0);
+        song = {event(0, NoEvent, 0)};
+        for (int n = 0; n < count; ++n)
+            song.push_back(key(n));
+        song.push_back(note_off(5000, 21)); // released once its envelope has risen
+        song.push_back(key(count, 5000));   // takes the released voice
+        song.push_back(end_at(5001));
+        play(song);
+        EXPECT_EQ(play_state.notes_cut, 1) << count;
+        EXPECT_EQ(play_state.notes_lost, 0) << count;
+    }
 }
 
 TEST_F(PlayLoopTest, SustainHoldsReleasedKeysUntilThePedalIsUp) {

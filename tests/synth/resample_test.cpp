@@ -234,7 +234,7 @@ TEST_F(ResampleTest, LoopedRunsSplitAnywhereGiveTheSameOutput) {
     for (std::size_t i = 0; i < frames.size(); ++i)
         frames[i] = static_cast<int16_t>((i * 7919) % 20011 - 10000);
     const std::size_t pieces[] = {1, 7, 64, 500, 13, 4096, 2, 999, 31, 2048};
-    constexpr std::size_t TOTAL = 5 * 4096;
+    constexpr std::size_t TOTAL = std::size_t{5} * 4096;
     for (bool pingpong : {false, true}) {
         for (int32_t vib_period : {0, 5, 17}) {
             PatchSample sample = sample_of(frames);
@@ -259,6 +259,51 @@ TEST_F(ResampleTest, LoopedRunsSplitAnywhereGiveTheSameOutput) {
             }
             EXPECT_EQ(outputs, expected)
                 << "ping-pong " << pingpong << ", vibrato period " << vib_period;
+        }
+    }
+}
+
+TEST_F(ResampleTest, StepsLandingOnTheLoopEndGiveTheSameOutputWhereverARunEnds) {
+    // A position exactly on loop_to is played inside a batch; a run that
+    // ends there must not make the next run wrap it away instead.
+    struct Case {
+        const char* name;
+        int32_t from, to;
+        bool pingpong;
+        int32_t pitch; // 440000 steps one frame a sample
+        int32_t vib_period;
+        Outputs first; // the first outputs of the whole run, where given
+    };
+    const Case cases[] = {
+        {"forward, one frame", 2, 5, false, 440000, 0, {0, 100, 200, 300, 400, 500, 300, 400}},
+        {"forward, half a frame", 2, 5, false, 220000, 0, {}},
+        {"forward, 1.5 frames", 3, 6, false, 660000, 0, {0, 150, 300, 450, 600, 450, 600, 450}},
+        {"forward, three frames", 3, 9, false, 1320000, 0, {0, 300, 600, 900, 600, 900}},
+        {"ping-pong, one frame", 2, 5, true, 440000, 0, {0, 100, 200, 300, 400, 500, 400, 300}},
+        {"ping-pong, 1.5 frames", 3, 6, true, 660000, 0, {0, 150, 300, 450, 600, 450, 300, 450}},
+        {"forward, vibrato every 3", 2, 5, false, 440000, 3, {0, 100, 200, 300, 400, 500, 300}},
+        {"forward, vibrato every 1", 1, 4, false, 440000, 1, {}},
+        {"ping-pong, vibrato every 3", 2, 5, true, 440000, 3, {}},
+        {"ping-pong, vibrato every 2", 2, 6, true, 880000, 2, {}},
+    };
+    constexpr int32_t TOTAL = 40;
+    for (const Case& c : cases) {
+        PatchSample sample = sample_of(ramp(16, 100));
+        set_loop(sample, c.from, c.to, c.pingpong);
+        sample.vib_period = c.vib_period;
+        sample.vib_depth = 1; // too shallow to bend: the steps stay exact
+        const Outputs whole = resample(start_voice(0, sample, c.pitch), TOTAL);
+        ASSERT_EQ(whole.size(), std::size_t{TOTAL}) << c.name;
+        if (!c.first.empty()) {
+            EXPECT_EQ(Outputs(whole.begin(), whole.begin() + std::ssize(c.first)), c.first)
+                << c.name;
+        }
+        for (int32_t split = 1; split < TOTAL; ++split) {
+            VoiceState& voice = start_voice(1, sample, c.pitch);
+            Outputs outputs = resample(voice, split);
+            const Outputs rest = resample(voice, TOTAL - split);
+            outputs.insert(outputs.end(), rest.begin(), rest.end());
+            EXPECT_EQ(outputs, whole) << c.name << ", split after " << split;
         }
     }
 }

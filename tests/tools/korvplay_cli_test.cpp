@@ -5,7 +5,7 @@
 using namespace korvplay;
 
 namespace {
-Options parsed(std::vector<std::string> arguments) {
+Options parsed(const std::vector<std::string>& arguments) {
     const Parsed p = parse_arguments(arguments);
     EXPECT_TRUE(p.options) << p.message;
     return p.options.value_or(Options{});
@@ -20,7 +20,7 @@ TEST(KorvplayArguments, EveryOptionReachesTheRecord) {
                               "-b",
                               "8",
                               "-p",
-                              "48",
+                              "128",
                               "-A",
                               "120",
                               "--priority",
@@ -41,7 +41,7 @@ TEST(KorvplayArguments, EveryOptionReachesTheRecord) {
     EXPECT_EQ(o.config_file, "my.cfg");
     EXPECT_EQ(o.rate, 44100);
     EXPECT_EQ(o.buffers, 8);
-    EXPECT_EQ(o.voices, 48);
+    EXPECT_EQ(o.voices, 128);
     EXPECT_EQ(o.volume, 120);
     EXPECT_EQ(o.priority, 1);
     EXPECT_TRUE(o.mono && o.eight_bit && o.pan && o.antialias && o.keep_instruments);
@@ -70,6 +70,8 @@ TEST(KorvplayArguments, MistakesAreRefusedWithAMessage) {
         {"--surround70", "a.mid"},
         {"--volume", "a.mid"},               // unknown option
         {"-o", "out.wav", "a.mid", "b.mid"}, // several files need a folder
+        {"-p", "0", "a.mid"},                // voices out of range
+        {"-p", "129", "a.mid"},
     };
     for (const auto& arguments : cases) {
         const Parsed p = parse_arguments(arguments);

@@ -143,6 +143,15 @@ TEST_F(KorvplayRun, InfoDescribesWithoutPlaying) {
     EXPECT_EQ(r.out, song + "\n  Title: Little tune\n  Copyright: (c) nobody\n  Length: 0:01 "
                             "(22050 samples at 22050 Hz)\n"
                             "  Events: 4\n");
+
+    // 25 frames of 40 ticks: 5000 ticks last five seconds, whatever the tempo
+    // (at 32000 Hz a tick is exactly 32 samples).
+    test::Track timed;
+    timed.note_on(0, 0, 60, 100).tempo(100, 250000).note_off(4900, 0, 60).end();
+    const std::string smpte = dir.write("smpte.mid", test::smf(0, 0xE728, {timed}));
+    const Outcome time_code = run_korvplay({"--info", "-r", "32000", smpte});
+    EXPECT_NE(time_code.out.find("Length: 0:05 (160000 samples at 32000 Hz)"), std::string::npos)
+        << time_code.out;
 }
 
 TEST_F(KorvplayRun, VerbosityShowsTheEngineMessagesLineByLine) {

@@ -18,7 +18,7 @@ Plays MIDI files through the sound server, or renders them to WAV files.
   -c FILE              patch-set configuration file (default: korvel.cfg beside the library)
   -r HZ                output rate (default 22050)
   -b N                 number of output buffers of 4096 frames (default 4)
-  -p N                 polyphony, 1..48 voices (default 32)
+  -p N                 polyphony, 1..128 voices (default 32)
   -A PERCENT           amplification, 0..800 (default 70)
   --priority N         player thread priority, 0 (highest) .. 7 (idle), default 3
   --mono               mono output
@@ -34,6 +34,8 @@ Plays MIDI files through the sound server, or renders them to WAV files.
 Keys while playing on a terminal: space pause/resume, left/right rewind/forward
 10 s, n next file, q quit.
 )";
+
+constexpr int MAX_VOICES = 128; // what the engine sounds at once
 
 bool to_int(const std::string& text, int& value) {
     const char* end = text.data() + text.size();
@@ -102,6 +104,8 @@ Parsed parse_arguments(const std::vector<std::string>& arguments) {
             options.files.push_back(arg);
         }
     }
+    if (options.voices && (*options.voices < 1 || *options.voices > MAX_VOICES))
+        return usage_error("-p takes 1 to " + std::to_string(MAX_VOICES) + " voices");
     if (options.files.empty()) return usage_error("no MIDI file given");
     if (options.files.size() > 1 && !options.output.empty() && options.output.back() != '/')
         return usage_error("with several files, -o takes a folder ending in '/'");
