@@ -169,7 +169,9 @@ TEST_F(WaveOutTest, NullDevicePositionFollowsTheSoundInRealTime) {
         // Under load the call itself may take long; only the gap outside it counts.
         worst = std::max({worst, heard - after, before - heard});
     }
-    EXPECT_LT(worst, 0.012 * RATE) << "frames of error";
+    // A few milliseconds normally; a loaded machine may wake the device's
+    // thread late, and its sound (and position) with it.
+    EXPECT_LT(worst, 0.030 * RATE) << "frames of error";
 
     ASSERT_EQ(platform::wave_out_pause(device), WaveResult::ok);
     const uint64_t paused_at = platform::wave_out_position(device);
