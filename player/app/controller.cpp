@@ -1,24 +1,17 @@
 #include "app/controller.h"
 
-#include "app/desktop/keep_awake.h"
-#include "app/display/display_strip.h"
-#include "app/input/command_states.h"
 #include "app/input/commands.h"
+#include "app/playback/transport.h"
 #include "app/playlist/playlist.h"
 #include "settings/player_settings.h"
 
-#include "korvsynth.h"
 #include "platform/wave_out.h"
+
+#include <QTimer>
 
 #include <algorithm>
 
 namespace {
-
-enum EngineStatus : int32_t { Stopped = 0, Playing = 1, Paused = 2 };
-
-const char16_t* utf16(const QString& text) {
-    return reinterpret_cast<const char16_t*>(text.utf16());
-}
 
 uint32_t steppedChannel(uint32_t level, int step) {
     return static_cast<uint32_t>(std::clamp(static_cast<int>(level) + step, 0, 0xFFFF));
@@ -30,66 +23,72 @@ uint32_t SteppedVolume(uint32_t volume, int step) {
     return steppedChannel(volume & 0xFFFF, step) | steppedChannel(volume >> 16, step) << 16;
 }
 
-Controller::Controller(Playlist& playlist, DisplayStrip& display, CommandStates& commands,
-                       PlayerSettings& settings)
-    : playlist_(playlist), display_(display), commands_(commands), settings_(settings) {}
+Controller::Controller(Playlist& playlist, Transport& transport, PlayerSettings& settings)
+    : playlist_(playlist), transport_(transport), settings_(settings) {
+    connect(&transport_, &Transport::playing, this, [this] { failures_ = 0; });
+    connect(&transport_, &Transport::ended, this, &Controller::OnTrackEnd);
+    connect(&transport_, &Transport::failed, this, &Controller::OnPlayFailed);
+}
 
 void Controller::PlayCurrent() {
-    const PlaylistEntry* entry = playlist_.entryAt(playlist_.current);
+    const PlaylistEntry* entry = playlist_.entryAt(playlist_.currentIndex());
     if (entry == nullptr) return;
-    korv_play(utf16(playlist_.PlayPath(*entry)));
-    display_.SetPosition(0);
-    playlist_.stopRequested = 0;
+    transport_.play(playlist_.PlayPath(*entry));
+    stopRequested_ = false;
 }
 
 void Controller::PlayPause() {
     if (playlist_.count() == 0) return;
-    if (korv_get_status() == Stopped)
+    failures_ = 0;
+    if (transport_.status() == Transport::Stopped)
         PlayCurrent();
     else
-        korv_pause();
+        transport_.pause();
 }
 
 void Controller::StopPlayback() {
-    playlist_.stopRequested = 1;
-    korv_stop();
+    stopRequested_ = true;
+    transport_.stop();
 }
 
 // Leaves the current entry for `index` and plays it if a song was playing.
 void Controller::moveTo(int index) {
+    failures_ = 0;
     playlist_.LeaveCurrent();
-    playlist_.current = index;
+    playlist_.setCurrent(index);
     playlist_.MakeCurrent();
-    if (korv_get_status() != Stopped) PlayCurrent();
+    if (transport_.status() != Transport::Stopped) PlayCurrent();
 }
 
 void Controller::NextTrack() {
     if (playlist_.count() == 0) return;
-    const int next = playlist_.current + 1;
+    const int next = playlist_.currentIndex() + 1;
     moveTo(next > playlist_.count() - 1 ? 0 : next);
 }
 
 void Controller::PreviousTrack() {
-    if (korv_get_status() != Stopped && display_.position() > RESTART_AFTER_SECONDS) {
+    if (transport_.status() != Transport::Stopped &&
+        transport_.position() > RESTART_AFTER_SECONDS) {
         PlayCurrent();
         return;
     }
-    const int previous = playlist_.current - 1;
+    const int previous = playlist_.currentIndex() - 1;
     moveTo(previous < 0 ? playlist_.count() - 1 : previous);
 }
 
 void Controller::FastForward() {
-    if (korv_get_status() == Playing) korv_ff(SKIP_SECONDS);
+    if (transport_.status() == Transport::Playing) transport_.fastForward(SKIP_SECONDS);
 }
 
 void Controller::Rewind() {
-    if (korv_get_status() == Playing) korv_rew(SKIP_SECONDS);
+    if (transport_.status() == Transport::Playing) transport_.rewind(SKIP_SECONDS);
 }
 
 void Controller::SeekAt(int x, int width) {
     if (width <= 0 || x < 0 || x > width) return;
-    const auto target = static_cast<int32_t>(static_cast<double>(x) / width * display_.totalTime());
-    if (korv_get_status() != Stopped) korv_seek(target);
+    const auto target =
+        static_cast<int32_t>(static_cast<double>(x) / width * transport_.totalTime());
+    if (transport_.status() != Transport::Stopped) transport_.seek(target);
 }
 
 void Controller::VolumeUp() {
@@ -102,48 +101,83 @@ void Controller::VolumeDown() {
 
 void Controller::PlaySelected() {
     const int line = playlist_.selectedLine();
-    if (line < 0) return;
+    if (line >= 0) PlayEntry(line);
+}
+
+void Controller::PlayEntry(int index) {
+    if (playlist_.entryAt(index) == nullptr) return;
+    failures_ = 0;
     playlist_.LeaveCurrent();
-    playlist_.current = line;
+    playlist_.setCurrent(index);
     playlist_.MakeCurrent();
     PlayCurrent();
 }
 
+bool Controller::advance() {
+    const bool pastLast = playlist_.currentIndex() + 1 > playlist_.count() - 1;
+    playlist_.LeaveCurrent();
+    playlist_.setCurrent(pastLast ? 0 : playlist_.currentIndex() + 1);
+    playlist_.MakeCurrent();
+    // Without repeat the list ends on its first entry, stopped; any other
+    // mode (a stored value out of range too) goes on like "Repeat All".
+    return !(settings_.Repeat == RepeatNone && pastLast);
+}
+
 void Controller::OnTrackEnd(bool abandoned) {
-    display_.SetPosition(0);
-    if (playlist_.stopRequested != 0 || abandoned) {
-        playlist_.stopRequested = 0;
+    if (stopRequested_ || abandoned) {
+        stopRequested_ = false;
         return;
     }
     if (settings_.Repeat == RepeatOne) {
         PlayCurrent();
         return;
     }
-    const int last = playlist_.count() - 1;
-    playlist_.LeaveCurrent();
-    const bool pastLast = playlist_.current + 1 > last;
-    playlist_.current = pastLast ? 0 : playlist_.current + 1;
-    playlist_.MakeCurrent();
-    // Without repeat the list ends on its first entry, stopped; any other
-    // mode (a stored value out of range too) goes on like "Repeat All".
-    if (settings_.Repeat == RepeatNone && pastLast) return;
-    PlayCurrent();
+    if (advance()) PlayCurrent();
+}
+
+void Controller::OnPlayFailed() {
+    // The same song again would fail again; a whole round of failures
+    // means nothing in the list plays.
+    if (settings_.Repeat == RepeatOne || ++failures_ >= playlist_.count()) {
+        failures_ = 0;
+        return;
+    }
+    const int failedIndex = playlist_.currentIndex();
+    QTimer::singleShot(SKIP_PAUSE_MS, this, [this, failedIndex] {
+        // The user may have chosen another song or stopped meanwhile.
+        if (playlist_.currentIndex() != failedIndex || stopRequested_ ||
+            transport_.status() != Transport::Stopped)
+            return;
+        if (advance()) PlayCurrent();
+    });
 }
 
 void Controller::SelectRepeat(int commandId) {
     settings_.Repeat = commandId == ID_REPEAT_NONE  ? RepeatNone
                        : commandId == ID_REPEAT_ALL ? RepeatAll
                                                     : RepeatOne;
-    commands_.ShowRepeat(settings_.Repeat);
+    emit repeatChanged(settings_.Repeat);
 }
 
 void Controller::CycleRepeat() {
     settings_.Repeat = settings_.Repeat == RepeatNone  ? RepeatAll
                        : settings_.Repeat == RepeatAll ? RepeatOne
                                                        : RepeatNone;
-    commands_.ShowRepeat(settings_.Repeat);
+    emit repeatChanged(settings_.Repeat);
 }
 
-void Controller::KeepAwakeTick(int timerId) {
-    if (timerId == KEEP_AWAKE_TIMER && korv_get_status() == Playing) SimulateUserActivity();
+void Controller::DeleteSelected() {
+    const PlaylistEntry* selected = playlist_.entryAt(playlist_.selectedLine());
+    if (selected != nullptr && selected->isCurrent) StopPlayback();
+    playlist_.DeleteSelected();
+}
+
+void Controller::ClearAll() {
+    StopPlayback();
+    playlist_.ClearAll();
+}
+
+void Controller::StopAndWait() {
+    if (transport_.status() != Transport::Stopped) StopPlayback();
+    transport_.waitUntilIdle();
 }

@@ -1,12 +1,12 @@
 #include "settings/options_dialog.h"
 
 #include "settings/dialog_look.h"
+#include "settings/utf16.h"
 
 #include "platform/text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -25,10 +24,6 @@
 namespace {
 
 constexpr int NUMBER_DIGITS_READ = 31;
-// The engine ends a stopped song at its next block; a song still loading
-// its instruments may take a while longer. Never waited for without end.
-constexpr int STOP_WAIT_MS = 5000;
-constexpr unsigned long STOP_POLL_MS = 5;
 
 struct Range {
     int32_t low, high;
@@ -65,12 +60,6 @@ EngineConfig engineConfiguration() {
     EngineConfig config{};
     korv_get_configuration(&config);
     return config;
-}
-
-void waitForEngineStop() {
-    const QDeadlineTimer deadline(STOP_WAIT_MS);
-    while (korv_get_status() != 0 && !deadline.hasExpired())
-        QThread::msleep(STOP_POLL_MS);
 }
 
 } // namespace
@@ -166,9 +155,9 @@ void OptionsDialog::apply() const {
     EngineConfig config = engineConfiguration(); // what the page does not show stays
     std::fill(std::begin(config.ConfigFile), std::end(config.ConfigFile), u'\0');
     const QString file = configFile_->text();
-    platform::copy_to_buffer(std::u16string_view(reinterpret_cast<const char16_t*>(file.utf16()),
-                                                 static_cast<std::size_t>(file.size())),
-                             config.ConfigFile, std::size(config.ConfigFile));
+    platform::copy_to_buffer(
+        std::u16string_view(utf16(file), static_cast<std::size_t>(file.size())), config.ConfigFile,
+        std::size(config.ConfigFile));
     const int index = rate_->currentIndex(); // -1 without a selection
     config.Rate =
         index >= 0 && index < static_cast<int>(RATES.size()) ? RATES[index] : RATES.back();
@@ -189,10 +178,7 @@ void OptionsDialog::accept() {
 }
 
 void OpenOptions(QWidget* owner, const std::function<void()>& stopPlayback) {
-    if (korv_get_status() != 0) {
-        stopPlayback();
-        waitForEngineStop();
-    }
+    stopPlayback();
     OptionsDialog dialog(owner);
     dialog.exec();
 }

@@ -43,7 +43,7 @@ private:
     std::array<std::pair<QCheckBox*, int32_t EngineConfig::*>, 7> switches_{};
 };
 
-// Opens the options modally over `owner`. A song that plays or is paused is
-// stopped first with `stopPlayback`, because the engine takes a new
-// configuration only while it plays nothing.
+// Opens the options modally over `owner` once `stopPlayback` has stopped a
+// song that plays or is paused and waited until the engine let go of it,
+// because the engine takes a new configuration only while it plays nothing.
 void OpenOptions(QWidget* owner, const std::function<void()>& stopPlayback);

@@ -2,6 +2,7 @@
 
 #include "settings/settings_keys.h"
 #include "settings/settings_store.h"
+#include "settings/utf16.h"
 
 #include "korvsynth.h"
 #include "platform/text.h"
@@ -12,10 +13,10 @@
 
 namespace {
 
-// Capacities in UTF-16 units with the terminator: EngineConfig's ConfigFile
-// and the folder buffer of the file dialogs.
+// Capacities in UTF-16 units with the terminator: EngineConfig's ConfigFile,
+// and for a folder the longest path the system takes (PATH_MAX bytes).
 constexpr qsizetype CONFIG_FILE_UNITS = std::size(EngineConfig{}.ConfigFile);
-constexpr qsizetype LAST_FOLDER_UNITS = 260;
+constexpr qsizetype LAST_FOLDER_UNITS = 4096;
 constexpr int32_t DEFAULT_VOLUME = 70;
 
 struct EngineValue {
@@ -54,9 +55,9 @@ void readConfigFile(const SettingsStore& store, EngineConfig& config) {
     const auto text = store.text(MidiSettings::kConfigFile, CONFIG_FILE_UNITS);
     if (!text) return;
     std::fill(std::begin(config.ConfigFile), std::end(config.ConfigFile), u'\0');
-    platform::copy_to_buffer(std::u16string_view(reinterpret_cast<const char16_t*>(text->utf16()),
-                                                 static_cast<std::size_t>(text->size())),
-                             config.ConfigFile, std::size(config.ConfigFile));
+    platform::copy_to_buffer(
+        std::u16string_view(utf16(*text), static_cast<std::size_t>(text->size())),
+        config.ConfigFile, std::size(config.ConfigFile));
 }
 
 QString configFileText(const EngineConfig& config) {

@@ -3,6 +3,7 @@
 #include "app/input/command_states.h"
 #include "app/input/commands.h"
 #include "app/playback/engine_window.h"
+#include "app/playback/transport.h"
 #include "app/playlist/playlist.h"
 #include "patch_builder.h"
 #include "settings/settings_keys.h"
@@ -92,7 +93,7 @@ PlayerRun::~PlayerRun() {
     stop();
 }
 
-void PlayerRun::start(const QString& commandLinePath) {
+void PlayerRun::start(const QStringList& givenFiles) {
     {
         SettingsStore store(settingsFile());
         if (!store.text(MidiSettings::kConfigFile, std::size(EngineConfig{}.ConfigFile))) {
@@ -104,8 +105,8 @@ void PlayerRun::start(const QString& commandLinePath) {
     app = std::make_unique<PlayerApp>(settingsFile());
     auto prepared = std::make_unique<PreparedDialogs>();
     dialogs = prepared.get();
-    window = std::make_unique<MainWindow>(*app, commandLinePath, std::move(prepared));
-    window->installEventFilter(&notifications);
+    window = std::make_unique<MainWindow>(*app, givenFiles, std::move(prepared));
+    window->transport().installEventFilter(&notifications);
 }
 
 void PlayerRun::stop() {
@@ -182,5 +183,10 @@ bool PlayerRun::stopped() const {
 }
 
 int PlayerRun::current() const {
-    return window->playlist().current;
+    return window->playlist().currentIndex();
+}
+
+void PlayerRun::notify(uint32_t message, uintptr_t wparam) {
+    NotificationEvent event(message, wparam);
+    QCoreApplication::sendEvent(&window->transport(), &event);
 }

@@ -56,7 +56,7 @@ public:
 
     // Makes PlayerApp (engine and settings) and then the main window. The
     // settings name the run's own patch set unless they name another.
-    void start(const QString& commandLinePath = {});
+    void start(const QStringList& givenFiles = {});
     // Closes the window as the user does, then ends the application.
     void stop();
 
@@ -78,6 +78,8 @@ public:
     // Runs `action`, then waits until the window has handled `message` once
     // more than before.
     bool handles(uint32_t message, const std::function<void()>& action);
+    // Hands the transport an engine notification as the engine posts it.
+    void notify(uint32_t message, uintptr_t wparam);
     // The song sounds and its start was shown ("Pause" offered).
     bool playing() const;
     // The engine was paused and it was shown ("Unpause" offered).

@@ -77,7 +77,7 @@ private slots:
                                    {MidiSettings::kVolume, 150},
                                    {MidiSettings::kRepeat, 7},
                                    {MidiSettings::kKeyCtrl, 1},
-                                   {MidiSettings::kLastFolder, QString(260, u'x')}});
+                                   {MidiSettings::kLastFolder, QString(4096, u'x')}});
         run.app = std::make_unique<PlayerApp>(run.settingsFile());
         const EngineConfig config = engineConfig();
         QCOMPARE(configFile(config), longConfig);
@@ -88,7 +88,7 @@ private slots:
         QCOMPARE(korv_get_volume(), 150);
         QCOMPARE(run.app->settings.Repeat, 7);
         QCOMPARE(run.app->settings.KeyCtrl, 1);
-        QVERIFY(run.app->settings.LastFolder.isEmpty()); // too long to read: cleared
+        QVERIFY(run.app->settings.LastFolder.isEmpty()); // longer than any path: cleared
     }
 
     void changesAreWrittenAtExitAndReadAtTheNextStart() {
@@ -101,7 +101,8 @@ private slots:
         korv_set_volume(120);
         run.app->settings.Repeat = 1;
         run.app->settings.SearchArchive = 1;
-        run.app->settings.LastFolder = QStringLiteral("/music/midi");
+        const QString folder = QStringLiteral("/music/") + QString(300, u'm'); // any length kept
+        run.app->settings.LastFolder = folder;
         run.stop();
 
         run.app = std::make_unique<PlayerApp>(run.settingsFile());
@@ -110,7 +111,7 @@ private slots:
         QCOMPARE(korv_get_volume(), 120);
         QCOMPARE(run.app->settings.Repeat, 1);
         QCOMPARE(run.app->settings.SearchArchive, 1);
-        QCOMPARE(run.app->settings.LastFolder, QStringLiteral("/music/midi"));
+        QCOMPARE(run.app->settings.LastFolder, folder);
     }
 };
 

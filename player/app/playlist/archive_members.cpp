@@ -1,5 +1,7 @@
 #include "app/playlist/archive_members.h"
 
+#include "settings/utf16.h"
+
 #include "korvsynth.h"
 #include "lzh_archive.h"
 #include "platform/text.h"
@@ -23,10 +25,6 @@ using ArchiveFile = std::unique_ptr<FILE, decltype(&std::fclose)>;
 
 ArchiveFile open(const QString& path) {
     return ArchiveFile(std::fopen(QFile::encodeName(path).constData(), "rb"), &std::fclose);
-}
-
-const char16_t* utf16(const QString& text) {
-    return reinterpret_cast<const char16_t*>(text.utf16());
 }
 
 QString text(const char16_t* units, std::size_t capacity) {

@@ -1,0 +1,145 @@
+// How long the player leaves the speakers silent when it changes songs:
+// Next while a song sounds, and Repeat All at the end of a song. The real
+// player plays through the private sound server of with_sound_server.sh at
+// the default 4 buffers and 22050 Hz; a recording of the sink's monitor
+// shows when each song sounded. The figures are printed for the record;
+// the test asserts only that the next song arrives.
+#include "player_run.h"
+
+#include "app/controller.h"
+#include "app/input/commands.h"
+#include "settings/player_settings.h"
+#include "sink_recorder.h"
+#include "smf_builder.h"
+#include "sound_analysis.h"
+#include "wav_reader.h"
+
+#include <QListWidget>
+#include <QTest>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int RATE = test::SinkRecorder::RATE;
+constexpr std::size_t WINDOW = RATE / 200; // 5 ms
+constexpr double THRESHOLD = 0.005;
+
+// One note held for `seconds` (192 ticks a second).
+QByteArray heldNote(int note, double seconds) {
+    test::Track track;
+    track.tempo(0, 500000).program(0, 0, 0).note_on(0, 0, note, 110);
+    track.note_off(static_cast<uint32_t>(seconds * 192), 0, note).end();
+    return QByteArray::fromStdString(test::smf(0, 96, {track}));
+}
+
+double secondsSince(Clock::time_point start, Clock::time_point then) {
+    return std::chrono::duration<double>(then - start).count();
+}
+
+struct Recording {
+    std::vector<test::Span> spans;
+    // The first sound that starts at or after `seconds` into the recording.
+    std::optional<test::Span> firstFrom(double seconds) const {
+        for (const test::Span& span : spans)
+            if (span.from >= static_cast<std::size_t>(seconds * RATE)) return span;
+        return std::nullopt;
+    }
+};
+
+std::optional<Recording> analyse(const QString& file) {
+    const auto wav = test::read_wav(file.toStdString());
+    if (!wav) return std::nullopt;
+    const test::Channel channel = test::first_channel(wav->samples_16(), wav->channels, RATE);
+    return Recording{test::sounding_spans(channel, WINDOW, THRESHOLD)};
+}
+
+} // namespace
+
+class SongChangeSoundTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        if (qEnvironmentVariableIsEmpty("QUAVERLY_SINK"))
+            QSKIP("needs the sound server of with_sound_server.sh");
+        // The player gets a runtime folder of its own; the server stays where it is.
+        if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+            qputenv("PULSE_SERVER", "unix:" + qgetenv("XDG_RUNTIME_DIR") + "/pulse/native");
+    }
+
+    // Next while a held note sounds: the silence between the two songs, and
+    // from the command to the next song's first sound (the recording's
+    // clock starts when the recorder starts, so this reads a little short).
+    void nextWhileASongSounds() {
+        PlayerRun run;
+        run.start();
+        run.open({run.file(QStringLiteral("a.mid"), heldNote(57, 8)),
+                  run.file(QStringLiteral("b.mid"), heldNote(69, 4))});
+        const QString file = run.home.filePath(QStringLiteral("next.wav"));
+        test::SinkRecorder recorder(
+            qEnvironmentVariable("QUAVERLY_SINK").toStdString() + ".monitor", file.toStdString());
+        QVERIFY(recorder.started());
+        const Clock::time_point recordingStart = Clock::now();
+        QTest::qWait(300);
+        run.window->controller().PlayEntry(0);
+        QVERIFY(PlayerRun::waitUntil([&] { return run.playing(); }));
+        QTest::qWait(1500);
+        const Clock::time_point next = Clock::now();
+        run.window->command(ID_NEXT);
+        QVERIFY(PlayerRun::waitUntil([&] { return run.playing() && run.current() == 1; }));
+        QTest::qWait(1500);
+        QVERIFY(recorder.stop());
+
+        const auto recording = analyse(file);
+        QVERIFY(recording && !recording->spans.empty());
+        const double command = secondsSince(recordingStart, next);
+        // The old song may sound on for what was queued; the next song's
+        // sound is the first that starts after a silence following the command.
+        std::optional<test::Span> nextSong;
+        double silence = 0;
+        for (std::size_t i = 1; i < recording->spans.size(); ++i) {
+            const test::Span& span = recording->spans[i];
+            if (double(span.from) / RATE < command) continue;
+            nextSong = span;
+            silence = double(span.from - recording->spans[i - 1].to) / RATE;
+            break;
+        }
+        QVERIFY2(nextSong.has_value(), "the next song never sounded");
+        const double toSound = double(nextSong->from) / RATE - command;
+        std::printf("song change by Next: silence %.0f ms, command to next sound %.0f ms\n",
+                    silence * 1000, toSound * 1000);
+    }
+
+    // Repeat All: the end of one song to the first sound of the next. The
+    // engine's 2-s tail after the last note is part of the first song.
+    void repeatAllAtTheEndOfASong() {
+        PlayerRun run;
+        run.start();
+        run.app->settings.Repeat = RepeatAll;
+        run.open({run.file(QStringLiteral("a.mid"), heldNote(57, 1)),
+                  run.file(QStringLiteral("b.mid"), heldNote(69, 2))});
+        const QString file = run.home.filePath(QStringLiteral("repeat.wav"));
+        test::SinkRecorder recorder(
+            qEnvironmentVariable("QUAVERLY_SINK").toStdString() + ".monitor", file.toStdString());
+        QVERIFY(recorder.started());
+        QTest::qWait(300);
+        run.window->controller().PlayEntry(0);
+        QVERIFY(PlayerRun::waitUntil([&] { return run.playing() && run.current() == 1; }));
+        QTest::qWait(1500);
+        QVERIFY(recorder.stop());
+
+        const auto recording = analyse(file);
+        QVERIFY(recording && recording->spans.size() >= 2);
+        const test::Span& first = recording->spans.front();
+        const auto second = recording->firstFrom(double(first.to) / RATE + 0.001);
+        QVERIFY2(second.has_value(), "the next song never sounded");
+        std::printf("song change by Repeat All: silence %.0f ms (the 2-s tail included)\n",
+                    double(second->from - first.to) / RATE * 1000);
+    }
+};
+
+QTEST_MAIN(SongChangeSoundTest)
+#include "song_change_sound_test.moc"
