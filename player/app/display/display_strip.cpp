@@ -1,5 +1,6 @@
 #include "app/display/display_strip.h"
 
+#include "app/display/clock_text.h"
 #include "app/display/seven_segment.h"
 
 #include <QMouseEvent>
@@ -48,6 +49,7 @@ DisplayStrip::DisplayStrip(QWidget* parent) : QWidget(parent) {
     statusFont_.setFamilies(
         {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
     statusFont_.setPixelSize(std::max(1, 80 * logicalDpiY() / 720));
+    describe();
 }
 
 // Each change is painted at once: the status line, for one, must show while
@@ -57,6 +59,7 @@ void DisplayStrip::SetEntryNumber(uint32_t number) {
     entryNumber_ = number;
     shift_ = std::max(0, digitCount(number) - 3) * WIDE_SPACING;
     update();
+    describe();
 }
 
 void DisplayStrip::SetStopped(bool stopped) {
@@ -68,6 +71,7 @@ void DisplayStrip::SetStopped(bool stopped) {
 void DisplayStrip::SetTitle(const QString& text) {
     titleText_ = text;
     repaint(QRect(QPoint(TITLE_LEFT, TITLE_TOP), QPoint(width() - 1, TITLE_BOTTOM)));
+    describe();
 }
 
 void DisplayStrip::SetStatus(const QString& text) {
@@ -79,11 +83,22 @@ void DisplayStrip::SetPosition(uint32_t seconds) {
     if (seconds == position_) return;
     position_ = seconds;
     repaint(QRegion(timeRect()) + seekBarRect());
+    describe();
 }
 
 void DisplayStrip::SetTotal(uint32_t seconds) {
     totalTime_ = seconds;
     repaint();
+    describe();
+}
+
+// What a screen reader says of the strip: the title, and the song's number
+// and time as words rather than digit pictures.
+void DisplayStrip::describe() {
+    setAccessibleName(titleText_.isEmpty() ? QStringLiteral("No song") : titleText_);
+    setAccessibleDescription(QStringLiteral("Song %1, %2")
+                                 .arg(entryNumber_)
+                                 .arg(ElapsedAndTotal(position_, totalTime_)));
 }
 
 QRect DisplayStrip::timeRect() const {

@@ -1,0 +1,11 @@
+// Times as the player writes them in words and tooltips.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// "m:ss", or "h:mm:ss" from an hour on.
+QString ClockTime(uint32_t seconds);
+// "1:23 / 4:50"
+QString ElapsedAndTotal(uint32_t position, uint32_t total);
