@@ -22,7 +22,7 @@ const QString REQUEST = QStringLiteral("/org/freedesktop/portal/desktop/request/
 // Answers Inhibit with a request object and notes every call it receives.
 class FakePortal : public QDBusVirtualObject {
 public:
-    QStringList calls;      // "Inhibit FLAGS" or "Close PATH"
+    QStringList calls;       // "Inhibit FLAGS" or "Close PATH"
     QStringList screenSaver; // calls to the screen saver, if any
 
     QString introspect(const QString&) const override { return {}; }
@@ -54,8 +54,7 @@ private slots:
         QVERIFY(bus.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"),
                                           &portal, QDBusConnection::SubPath));
         QVERIFY(bus.registerService(PORTAL));
-        QVERIFY(bus.registerVirtualObject(QStringLiteral("/org/freedesktop/ScreenSaver"),
-                                          &portal));
+        QVERIFY(bus.registerVirtualObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &portal));
         QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
 
         PlayerRun run;
