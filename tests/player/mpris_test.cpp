@@ -81,9 +81,9 @@ void MprisTest::cleanupTestCase() {
 
 void MprisTest::init() {
     player_ = FakePlayer();
-    player_.track_ = MediaTrack{3, QStringLiteral("Greensleeves"),
-                                QStringLiteral("/music/green sleeves.mid"), 185'000'000,
-                                QStringLiteral("Alas, my love\nyou do me wrong")};
+    player_.track_ =
+        MediaTrack{3, QStringLiteral("Greensleeves"), QStringLiteral("/music/green sleeves.mid"),
+                   185'000'000, QStringLiteral("Alas, my love\nyou do me wrong")};
     player_.status_ = MediaPlayer::Status::Playing;
     player_.position_ = 60'000'000;
     mpris_->refresh();
