@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Takes docs/screenshot.png, the main window a few seconds into a song, and
-# docs/options.png, the options dialog, rendered offscreen with the engine on
-# its silent output.
+# Takes docs/screenshot.png, the main window a few seconds into a song,
+# docs/options.png, the options dialog, and docs/lyrics.png, the lyrics pane
+# during a karaoke song, rendered offscreen with the engine on its silent
+# output.
 #   scripts/screenshot.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,4 +19,6 @@ QT_QPA_PLATFORM=offscreen QT_QPA_PLATFORMTHEME= KORV_OUTPUT=null \
     "$songs/planetblupi-music-midi_music004.mid"
 QT_QPA_PLATFORM=offscreen QT_QPA_PLATFORMTHEME= KORV_OUTPUT=null \
     "$build_dir/bin/quaverly_screenshot" --options docs/options.png
-echo "wrote docs/screenshot.png and docs/options.png"
+QT_QPA_PLATFORM=offscreen QT_QPA_PLATFORMTHEME= KORV_OUTPUT=null \
+    "$build_dir/bin/quaverly_screenshot" --lyrics docs/lyrics.png
+echo "wrote docs/screenshot.png, docs/options.png and docs/lyrics.png"
