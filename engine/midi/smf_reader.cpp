@@ -28,8 +28,8 @@ struct Reader {
 
 // A hostile file may hold millions of texts; the words of a song need far
 // fewer, and the rest are left out.
-constexpr std::size_t MAX_LYRIC_TEXTS = 65536;
-constexpr std::size_t MAX_LYRIC_TEXT_BYTES = 1024;
+constexpr std::size_t MAX_LYRIC_TEXTS = 16384;
+constexpr std::size_t MAX_LYRIC_TEXT_BYTES = 256;
 
 void keep_lyric_text(Reader& reader, int type, const std::string& text) {
     if ((type != 1 && type != 5) || reader.lyric_texts->size() >= MAX_LYRIC_TEXTS) return;
