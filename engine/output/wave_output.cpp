@@ -15,6 +15,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 
 namespace korv {
 
@@ -37,11 +38,15 @@ struct Driver {
     int32_t channels = 2;
     bool sixteen_bit = true;
     Clock::duration stall_limit{};
+    // A device that writes to a file or pipe waits for a slow reader; only
+    // a device that plays is watched for stalls.
+    bool watch_stalls = true;
 
     int32_t next_buffer = 0; // player thread only
     std::atomic<int32_t> queued{0};
     std::atomic<bool> draining{false};
     std::atomic<bool> failed{false};
+    bool full = false; // player thread only
     // Signalled while at least one buffer is free.
     platform::ManualResetEvent buffer_free{true};
 
@@ -116,7 +121,8 @@ void buffer_done(void*, platform::WaveBuffer*) {
 
 // Measures how long the device has kept every buffer. Time during which the
 // user holds the device paused does not count, and each pause or resume
-// starts the measure again.
+// starts the measure again. A device that waits for its writes never
+// stalls: the watch only wakes its waiter now and then.
 class StallWatch {
 public:
     StallWatch() { restart(); }
@@ -127,7 +133,8 @@ public:
     }
 
     bool stalled() {
-        if (driver.user_paused || driver.pause_changes != seen_pause_changes_) {
+        if (!driver.watch_stalls || driver.user_paused ||
+            driver.pause_changes != seen_pause_changes_) {
             restart();
             return false;
         }
@@ -142,6 +149,15 @@ private:
     Clock::time_point deadline_;
     uint32_t seen_pause_changes_ = 0;
 };
+
+// The output file holds no more (the WAV format's 4 GiB): the song ends here.
+int32_t end_at_file_limit() {
+    if (!std::exchange(driver.full, true))
+        control.message(Warning, 0,
+                        "The output file has reached the 4 GiB limit of the WAV format: "
+                        "the song is cut there");
+    return PLAY_RESULT_SONG_END;
+}
 
 int32_t give_up() {
     if (!driver.failed.exchange(true)) control.message(Error, 0, "Audio device stopped playing");
@@ -250,6 +266,7 @@ int open_device() {
     driver.device_frames = 0;
     driver.draining = false;
     driver.failed = false;
+    driver.full = false;
     driver.buffer_free.set();
     platform::WaveOut* device = nullptr;
     if (platform::wave_out_open(format, buffer_done, nullptr, &device) !=
@@ -261,6 +278,7 @@ int open_device() {
         const std::lock_guard guard(driver.lifetime_lock);
         driver.device = device;
     }
+    driver.watch_stalls = !platform::wave_out_waits_for_writes(device);
     output_driver.device_open = true;
     set_up_effects();
     hold_device(true);
@@ -289,6 +307,7 @@ void record_song_part(int32_t frames) {
 }
 
 int32_t write_block(const MixValue* mix, int32_t frames) {
+    if (driver.full) return PLAY_RESULT_SONG_END;
     if (driver.failed || driver.device == nullptr) return -1;
     frames = std::clamp(frames, 0, BLOCK_FRAMES);
     if (frames == 0) return 0;
@@ -312,8 +331,9 @@ int32_t write_block(const MixValue* mix, int32_t frames) {
     }
     const std::lock_guard queue_guard(driver.queue_lock);
     record_song_part(frames);
-    if (platform::wave_out_write(driver.device, &buffer) != platform::WaveResult::ok)
-        return give_up();
+    const platform::WaveResult written = platform::wave_out_write(driver.device, &buffer);
+    if (written == platform::WaveResult::full) return end_at_file_limit();
+    if (written != platform::WaveResult::ok) return give_up();
 
     if (driver.queued.fetch_add(1) + 1 >= driver.buffer_count) {
         driver.buffer_free.reset();

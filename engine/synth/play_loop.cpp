@@ -250,7 +250,8 @@ void change_amplification(int32_t amount) {
 
 int32_t write_block(int32_t frames) {
     output_driver.block_song_time = play_state.song_clock - frames;
-    return output_driver.write(mix_buffer.data(), frames) < 0 ? PLAY_RESULT_DEVICE_LOST : 0;
+    const int32_t rc = output_driver.write(mix_buffer.data(), frames);
+    return rc < 0 ? PLAY_RESULT_DEVICE_LOST : rc;
 }
 
 } // namespace

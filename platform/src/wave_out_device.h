@@ -23,6 +23,7 @@ struct WaveOutBackend {
     // Stops taking sound and frees device.stream. Called without the device
     // lock; once it returns the backend delivers no more completions.
     void (*close)(WaveOut& device);
+    bool waits_for_writes; // see wave_out_waits_for_writes
 };
 
 extern const WaveOutBackend sdl_backend;
@@ -56,6 +57,7 @@ struct WaveOut {
     int delivering = 0;       // threads handing buffers back right now
     bool paused = false;
     bool failed = false;
+    bool full = false;
     bool closing = false;
 
     // Where the listener is, for wave_out_position: `played` frames have
@@ -82,6 +84,10 @@ void deliver_finished(WaveOut& device);
 // The backend cannot play any more: every queued buffer is handed back
 // (from the calling thread) and later writes fail.
 void fail_device(WaveOut& device);
+
+// The backend has taken all it can hold (a file at its size limit): as
+// fail_device, but later writes report WaveResult::full.
+void fill_device(WaveOut& device);
 
 // Blocks until there is sound to play (not paused, queue not empty) or the
 // device is closing; false when closing.

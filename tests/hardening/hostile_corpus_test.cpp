@@ -198,13 +198,12 @@ bool is_reader_refusal(const std::string& err, const std::string& path) {
     if (!starts_with(err, lead) || err.back() != '\n' ||
         std::count(err.begin(), err.end(), '\n') != 1)
         return false;
-    const std::string reason = err.substr(lead.size(), err.size() - lead.size() - 1);
-    if (reason == path || starts_with(reason, "*** Can't happen: status 0x07, channel 0x0"))
-        return true;
-    if (!starts_with(reason, path + ": ")) return false;
-    const std::string text = reason.substr(path.size() + 2);
-    for (const char* refusal : {"Not a MIDI file!", "Can't read track header.",
-                                "Corrupt MIDI file.", "read_midi_event", "skip"})
+    // The reason is said once: the engine's message without the file name.
+    const std::string text = err.substr(lead.size(), err.size() - lead.size() - 1);
+    if (starts_with(text, "*** Can't happen: status 0x07, channel 0x0")) return true;
+    for (const char* refusal :
+         {"Not a MIDI file!", "Can't read track header.", "Corrupt MIDI file.",
+          "read_midi_event: the file ends inside an event", "skip", "too many events"})
         if (text == refusal) return true;
     return starts_with(text, "Unknown MIDI file format ");
 }

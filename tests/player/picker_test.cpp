@@ -49,8 +49,9 @@ private slots:
                                                             folder + QStringLiteral("/a.mid")}));
         QCOMPARE(asked("fakePickerTitle"), QStringLiteral("Open MIDI file..."));
         QCOMPARE(asked("fakePickerFilter"),
-                 QStringLiteral("All supported|*.mid;*.midi;*.lzh|MIDI files (*.MID)|*.mid;*.midi|"
-                                "LHA archived (*.lzh)|*.lzh|All files (*.*)|*|"));
+                 QStringLiteral(
+                     "All supported|*.mid;*.midi;*.rmi;*.lzh|MIDI files (*.MID)|*.mid;*.midi;*.rmi|"
+                     "LHA archived (*.lzh)|*.lzh|All files (*.*)|*|"));
         using Flags = uint32_t (*)();
         QCOMPARE(reinterpret_cast<Flags>(picker().resolve("fakePickerFlags"))(),
                  uint32_t{QV_EXPLORER | QV_FILE_MUST_EXIST | QV_ALLOW_MULTI_SELECT});

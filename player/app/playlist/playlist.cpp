@@ -4,12 +4,14 @@
 #include "app/display/icons.h"
 #include "app/playlist/archive_members.h"
 #include "app/playlist/m3u.h"
+#include "app/playlist/midi_signature.h"
 #include "app/playlist/paths.h"
 #include "settings/player_settings.h"
 #include "settings/utf16.h"
 #include "settings/wait_cursor.h"
 
 #include "korvsynth.h"
+#include "platform/regular_file.h"
 #include "platform/text.h"
 
 #include <QCollator>
@@ -19,6 +21,7 @@
 #include <QListWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -59,9 +62,11 @@ QString memberPath(const QString& memberName) {
 } // namespace
 
 bool HasMidiSignature(const QString& path) {
-    if (!QFileInfo(path).isFile()) return false; // a pipe or device could block forever
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(4) == "MThd";
+    // Only a regular file: a pipe or device could block forever.
+    const platform::RegularFile file =
+        platform::open_regular_file(QFile::encodeName(path).constData());
+    unsigned char start[12];
+    return file && HasMidiStart(start, std::fread(start, 1, sizeof start, file.get()));
 }
 
 bool IsBlankTitle(const QString& title) {
@@ -186,17 +191,17 @@ void Playlist::addFolderContents(const QString& folder, bool withArchives) {
     QCollator order(QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale());
     order.setNumericMode(true);
     order.setCaseSensitivity(Qt::CaseInsensitive);
-    const auto files = [&](const QString& pattern) {
-        QFileInfoList found = dir.entryInfoList({pattern}, QDir::Files, QDir::Unsorted);
+    const auto files = [&](const QStringList& patterns) {
+        QFileInfoList found = dir.entryInfoList(patterns, QDir::Files, QDir::Unsorted);
         std::sort(found.begin(), found.end(), [&](const QFileInfo& a, const QFileInfo& b) {
             return order.compare(a.fileName(), b.fileName()) < 0;
         });
         return found;
     };
-    for (const QFileInfo& file : files(QStringLiteral("*.mid")))
+    for (const QFileInfo& file : files({QStringLiteral("*.mid"), QStringLiteral("*.rmi")}))
         AddFile(file.filePath());
     if (withArchives)
-        for (const QFileInfo& file : files(QStringLiteral("*.lzh")))
+        for (const QFileInfo& file : files({QStringLiteral("*.lzh")}))
             AddArchive(file.filePath());
 }
 
@@ -384,14 +389,13 @@ void Playlist::ExtractMember(const QString& archivePath, uint32_t headerOffset,
     emit extracting(true);
     if (mayExtract(memberName) && QFileInfo(archivePath).isReadable()) {
         const WaitCursor wait;
-        archive::Extract(archivePath, headerOffset, memberName, tempFolder);
+        archive::ExtractInBackground(archivePath, headerOffset, memberName, tempFolder);
     }
     emit extracting(false);
 }
 
 void Playlist::RemoveExtractedFile(const PlaylistEntry& entry) const {
-    const QString extracted = PlayPath(entry);
-    if (!extracted.isEmpty()) QFile::remove(extracted);
+    if (mayExtract(entry.memberName)) paths::RemoveBelow(tempFolder, memberPath(entry.memberName));
 }
 
 void Playlist::Start() {
