@@ -86,6 +86,21 @@ private slots:
         QCOMPARE(run.current(), 1);
     }
 
+    // Stop right after Next, before the next song loads: the player shows
+    // the stop and stays on the next entry.
+    void stopRightAfterNextStops() {
+        PlayerRun run;
+        openThree(run);
+        QVERIFY(playLine(run, 0));
+        run.window->command(ID_NEXT);
+        run.window->command(ID_STOP);
+        QVERIFY(
+            PlayerRun::waitUntil([&] { return run.stopped() && run.playPauseText() == u"Play"; }));
+        QTest::qWait(500);
+        QVERIFY(run.stopped());
+        QCOMPARE(run.current(), 1);
+    }
+
     void nextAndPreviousWhileStoppedOnlyMove() {
         PlayerRun run;
         openThree(run);

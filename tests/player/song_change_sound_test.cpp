@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -37,6 +38,17 @@ QByteArray heldNote(int note, double seconds) {
 
 double secondsSince(Clock::time_point start, Clock::time_point then) {
     return std::chrono::duration<double>(then - start).count();
+}
+
+// Opens songs A and B (held notes of `first` and `second` seconds) and
+// starts recording the sink into `name` in the run's folder.
+std::unique_ptr<test::SinkRecorder> openAndRecord(PlayerRun& run, double first, double second,
+                                                  const QString& name) {
+    run.open({run.file(QStringLiteral("a.mid"), heldNote(57, first)),
+              run.file(QStringLiteral("b.mid"), heldNote(69, second))});
+    return std::make_unique<test::SinkRecorder>(
+        qEnvironmentVariable("QUAVERLY_SINK").toStdString() + ".monitor",
+        run.home.filePath(name).toStdString());
 }
 
 struct Recording {
@@ -76,12 +88,9 @@ private slots:
     void nextWhileASongSounds() {
         PlayerRun run;
         run.start();
-        run.open({run.file(QStringLiteral("a.mid"), heldNote(57, 8)),
-                  run.file(QStringLiteral("b.mid"), heldNote(69, 4))});
         const QString file = run.home.filePath(QStringLiteral("next.wav"));
-        test::SinkRecorder recorder(
-            qEnvironmentVariable("QUAVERLY_SINK").toStdString() + ".monitor", file.toStdString());
-        QVERIFY(recorder.started());
+        const auto recorder = openAndRecord(run, 8, 4, QStringLiteral("next.wav"));
+        QVERIFY(recorder->started());
         const Clock::time_point recordingStart = Clock::now();
         QTest::qWait(300);
         run.window->controller().PlayEntry(0);
@@ -91,7 +100,7 @@ private slots:
         run.window->command(ID_NEXT);
         QVERIFY(PlayerRun::waitUntil([&] { return run.playing() && run.current() == 1; }));
         QTest::qWait(1500);
-        QVERIFY(recorder.stop());
+        QVERIFY(recorder->stop());
 
         const auto recording = analyse(file);
         QVERIFY(recording && !recording->spans.empty());
@@ -119,17 +128,14 @@ private slots:
         PlayerRun run;
         run.start();
         run.app->settings.Repeat = RepeatAll;
-        run.open({run.file(QStringLiteral("a.mid"), heldNote(57, 1)),
-                  run.file(QStringLiteral("b.mid"), heldNote(69, 2))});
         const QString file = run.home.filePath(QStringLiteral("repeat.wav"));
-        test::SinkRecorder recorder(
-            qEnvironmentVariable("QUAVERLY_SINK").toStdString() + ".monitor", file.toStdString());
-        QVERIFY(recorder.started());
+        const auto recorder = openAndRecord(run, 1, 2, QStringLiteral("repeat.wav"));
+        QVERIFY(recorder->started());
         QTest::qWait(300);
         run.window->controller().PlayEntry(0);
         QVERIFY(PlayerRun::waitUntil([&] { return run.playing() && run.current() == 1; }));
         QTest::qWait(1500);
-        QVERIFY(recorder.stop());
+        QVERIFY(recorder->stop());
 
         const auto recording = analyse(file);
         QVERIFY(recording && recording->spans.size() >= 2);

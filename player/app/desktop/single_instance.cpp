@@ -2,6 +2,8 @@
 
 #include <QLocalSocket>
 
+#include <memory>
+
 namespace {
 
 constexpr int CONNECT_TIMEOUT_MS = 1000;
@@ -46,7 +48,7 @@ bool SingleInstance::acquire() {
 // The message ends when the later start disconnects; one that grows beyond
 // any sensible size is dropped unread.
 void SingleInstance::receive(QLocalSocket* socket) {
-    auto* received = new QByteArray;
+    const auto received = std::make_shared<QByteArray>(); // lives as long as the connections
     connect(socket, &QLocalSocket::readyRead, socket, [socket, received] {
         *received += socket->readAll();
         if (received->size() > MAX_MESSAGE_BYTES) socket->abort();
@@ -55,7 +57,6 @@ void SingleInstance::receive(QLocalSocket* socket) {
         *received += socket->readAll();
         const QStringList given =
             received->size() > MAX_MESSAGE_BYTES ? QStringList() : files(*received);
-        delete received;
         socket->deleteLater();
         emit raiseRequested();
         if (!given.isEmpty()) emit filesGiven(given);
