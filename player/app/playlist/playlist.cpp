@@ -179,7 +179,6 @@ void Playlist::AddFolder() {
     const auto folder = dialogs_.SelectFolder(settings_.SearchArchive);
     if (!folder) return;
     const WaitCursor wait;
-<<<<<<< HEAD
     addFolderContents(folder->isEmpty() ? QStringLiteral("/") : *folder, // empty: the root
                       settings_.SearchArchive != 0);
     makeFirstCurrent(false);
@@ -187,9 +186,6 @@ void Playlist::AddFolder() {
 
 void Playlist::addFolderContents(const QString& folder, bool withArchives) {
     const QDir dir(folder);
-=======
-    const QDir dir(folder->isEmpty() ? QStringLiteral("/") : *folder); // empty: the root
->>>>>>> main
     // In natural name order (2 before 10); name patterns ignore letter case.
     // The C locale's collation knows no numbers; English stands in for it.
     QCollator order(QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale());
@@ -204,11 +200,7 @@ void Playlist::addFolderContents(const QString& folder, bool withArchives) {
     };
     for (const QFileInfo& file : files({QStringLiteral("*.mid"), QStringLiteral("*.rmi")}))
         AddFile(file.filePath());
-<<<<<<< HEAD
     if (withArchives)
-=======
-    if (settings_.SearchArchive != 0)
->>>>>>> main
         for (const QFileInfo& file : files({QStringLiteral("*.lzh")}))
             AddArchive(file.filePath());
 }

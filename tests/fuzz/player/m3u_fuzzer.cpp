@@ -1,14 +1,7 @@
-<<<<<<< HEAD
-// A playlist file: plain lines, 3-line archive-member records, lines longer
-// than the reader takes, binary. Every entry's texts are valid UTF-16 of at
-// most one line each (a relative path with its playlist's folder), and a
-// member record has its three parts.
-=======
 // A playlist file: plain lines, 3-line archive-member records, relative
 // paths, file:// URIs, very long lines, binary. Every entry's texts are valid
 // UTF-16 of at most one line each (a relative path with the playlist's
 // folder before it), and a member record has its three parts.
->>>>>>> main
 #include "app/playlist/m3u.h"
 #include "utf16_check.h"
 
@@ -44,19 +37,12 @@ private:
     int fd_;
 };
 
-<<<<<<< HEAD
-// A line is read up to 64 KiB, each byte decoding to at most one unit; a
-// relative path is taken from the playlist's folder, which adds to it.
-constexpr qsizetype MAX_TEXT_UNITS = 65536;
-const qsizetype MAX_PATH_UNITS = QStringLiteral("/proc/self/fd/").size() + MAX_TEXT_UNITS;
-=======
 // A line is read up to 65536 bytes, each of which decodes to at most one
 // unit; a relative path gains the folder "/proc/self/fd/".
 constexpr qsizetype MAX_TEXT_UNITS = 65536 + 64;
->>>>>>> main
 
-bool sound(const QString& text, qsizetype max_units = MAX_TEXT_UNITS) {
-    return text.size() <= max_units &&
+bool sound(const QString& text) {
+    return text.size() <= MAX_TEXT_UNITS &&
            fuzzing::valid_utf16(reinterpret_cast<const char16_t*>(text.utf16()),
                                 static_cast<std::size_t>(text.size())) &&
            !text.contains(QChar(u'\n'));
@@ -68,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const MemoryPlaylist playlist(data, size);
     if (!playlist.ok()) return 0;
     for (const PlaylistEntry& entry : ReadM3u(playlist.path())) {
-        if (!sound(entry.path, MAX_PATH_UNITS) || !sound(entry.memberName)) __builtin_trap();
+        if (!sound(entry.path) || !sound(entry.memberName)) __builtin_trap();
         if (entry.kind != EntryArchiveMember && !entry.memberName.isEmpty()) __builtin_trap();
     }
     return 0;
