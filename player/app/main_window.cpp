@@ -228,6 +228,7 @@ void MainWindow::openGivenFiles(const QStringList& paths) {
 }
 
 void MainWindow::saveState() {
+    keepWindowState();
     playlist_->SaveDefault();
     SaveSettings(app_.settings, app_.settingsFile);
 }
@@ -285,7 +286,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::shutDown() {
     if (closed_) return;
     closed_ = true;
-    KeepWindowState(*this, app_.settings);
-    app_.settings.CurrentEntry = playlist_->currentIndex();
+    keepWindowState();
     playlist_->Close();
 }

@@ -108,6 +108,8 @@ private:
     void showVolume(int percent, bool muted);
     void announceSong();
     void restoreCurrentEntry();
+    // Size, place and current entry into the settings, to be saved.
+    void keepWindowState();
 
     PlayerApp& app_;
     DisplayStrip* display_ = nullptr;

@@ -7,6 +7,7 @@
 #include "app/desktop/file_drop.h"
 #include "app/desktop/mpris.h"
 #include "app/desktop/song_notification.h"
+#include "app/desktop/window_state.h"
 #include "app/display/display_strip.h"
 #include "app/display/lyrics_pane.h"
 #include "app/display/seek_bar.h"
@@ -155,6 +156,11 @@ void MainWindow::announceSong() {
     songNotification_->show(
         display_->titleText(),
         QStringLiteral("Quaverly, song %1 of %2").arg(current + 1).arg(playlist_->count()));
+}
+
+void MainWindow::keepWindowState() {
+    KeepWindowState(*this, app_.settings);
+    app_.settings.CurrentEntry = playlist_->currentIndex();
 }
 
 void MainWindow::restoreCurrentEntry() {

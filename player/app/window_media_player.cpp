@@ -1,6 +1,7 @@
 #include "app/window_media_player.h"
 
 #include "app/controller.h"
+#include "app/display/clock_text.h"
 #include "app/input/commands.h"
 #include "app/main_window.h"
 #include "app/playback/output_volume.h"
@@ -66,7 +67,7 @@ std::optional<MediaTrack> WindowMediaPlayer::track() const {
     const PlaylistEntry* entry = playlist.entryAt(current);
     if (entry == nullptr) return std::nullopt;
     return MediaTrack{current + 1, playlist.listView->item(current)->text(), entry->path,
-                      int64_t{window_.transport().totalTime()} * MICROSECONDS,
+                      int64_t{SongLength(window_.transport().totalTime())} * MICROSECONDS,
                       window_.transport().lyrics().text()};
 }
 

@@ -278,7 +278,8 @@ void DesktopTest::seekBarFollowsAndSeeksOnRelease() {
     run.window->command(ID_PLAY_PAUSE);
     QVERIFY(PlayerRun::waitUntil([&] { return run.playing() && bar.slider().maximum() > 0; }));
     QVERIFY(bar.slider().isEnabled());
-    QVERIFY(bar.time().text().endsWith(ClockTime(run.window->transport().totalTime())));
+    QVERIFY(bar.time().text().endsWith(ClockTime(SongLength(run.window->transport().totalTime()))));
+    QCOMPARE(bar.slider().maximum(), int(SongLength(run.window->transport().totalTime())));
     bar.slider().setSliderDown(true);
     bar.slider().setSliderPosition(40);
     QCOMPARE(run.window->transport().position() < 40, true); // not yet: it is held

@@ -5,9 +5,12 @@
 // QT_SCALE_FACTOR=2 on a 1280x900 screen.
 #include "player_run.h"
 
+#include "app/controller.h"
 #include "app/desktop/window_state.h"
 #include "app/display/icons.h"
+#include "app/input/commands.h"
 
+#include <QListWidget>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTest>
@@ -72,7 +75,10 @@ private slots:
 
     void windowComesBackAsLeft() {
         PlayerRun run;
-        run.start();
+        run.startWithSongs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+        run.window->list().setCurrentRow(2);
+        run.window->controller().PlaySelected();
+        run.window->command(ID_STOP);
         run.window->show();
         const QRect placed(QPoint(30, 40), QSize(350, 380));
         run.window->setGeometry(placed);
@@ -81,6 +87,8 @@ private slots:
         run.start();
         run.window->show();
         QCOMPARE(run.window->geometry(), placed);
+        QCOMPARE(run.current(), 2);
+        QVERIFY(!run.playing()); // kept as current, not played
     }
 };
 

@@ -1,5 +1,10 @@
 #include "app/display/clock_text.h"
 
+uint32_t SongLength(uint32_t engineTotal) {
+    constexpr uint32_t TAIL_SECONDS = 2;
+    return engineTotal > TAIL_SECONDS ? engineTotal - TAIL_SECONDS : 0;
+}
+
 QString ClockTime(uint32_t seconds) {
     const uint32_t hours = seconds / 3600;
     const auto twoDigits = [](uint32_t value) {

@@ -26,7 +26,6 @@ constexpr int BAR_TOP = 38, BAR_BOTTOM = 43;
 // 1000 on one place more for each digit, moving the time and status right.
 constexpr uint32_t MAX_MINUTES = 99;
 constexpr int WIDE_SPACING = seven_segment::WIDTH + 1;
-constexpr uint32_t TAIL_SECONDS = 2;
 
 int digitCount(uint32_t value) {
     int digits = 1;
@@ -98,7 +97,7 @@ void DisplayStrip::describe() {
     setAccessibleName(titleText_.isEmpty() ? QStringLiteral("No song") : titleText_);
     setAccessibleDescription(QStringLiteral("Song %1, %2")
                                  .arg(entryNumber_)
-                                 .arg(ElapsedAndTotal(position_, totalTime_)));
+                                 .arg(ElapsedAndTotal(position_, SongLength(totalTime_))));
 }
 
 QRect DisplayStrip::timeRect() const {
@@ -150,8 +149,7 @@ void DisplayStrip::drawNumber(QPainter& painter, int x, int spacing, int digits,
 // the last note. The seek bar follows the position over the engine's total,
 // which a tap on it is measured against.
 void DisplayStrip::DrawTime(QPainter& painter, uint32_t p) {
-    const uint32_t length = totalTime_ > TAIL_SECONDS ? totalTime_ - TAIL_SECONDS : 0;
-    const uint32_t shown = stopped_ ? length : p;
+    const uint32_t shown = stopped_ ? SongLength(totalTime_) : p;
     const uint32_t minutes = std::min(shown / 60, MAX_MINUTES);
     const uint32_t seconds = shown / 60 > MAX_MINUTES ? 59 : shown % 60;
     drawNumber(painter, MINUTES_X + shift_, seven_segment::WIDTH + 2, 2, minutes);

@@ -8,6 +8,8 @@
 #include <QStyleOptionSlider>
 #include <QToolTip>
 
+#include <algorithm>
+
 SeekBar::SeekBar(QWidget* parent)
     : QWidget(parent), slider_(new QSlider(Qt::Horizontal, this)), time_(new QLabel(this)) {
     auto* layout = new QHBoxLayout(this);
@@ -30,9 +32,10 @@ SeekBar::SeekBar(QWidget* parent)
     showTime();
 }
 
-void SeekBar::setTotal(uint32_t seconds) {
-    total_ = seconds;
-    slider_->setRange(0, static_cast<int>(seconds));
+// Over the song's own length: the engine's tail after it is no place to go.
+void SeekBar::setTotal(uint32_t engineTotal) {
+    total_ = SongLength(engineTotal);
+    slider_->setRange(0, static_cast<int>(total_));
     showTime();
 }
 
@@ -43,7 +46,7 @@ void SeekBar::setPosition(uint32_t seconds) {
 }
 
 void SeekBar::showTime() {
-    time_->setText(ElapsedAndTotal(position_, total_));
+    time_->setText(ElapsedAndTotal(std::min(position_, total_), total_));
 }
 
 int SeekBar::valueAt(int x) const {

@@ -15,7 +15,8 @@ class SeekBar : public QWidget {
 public:
     explicit SeekBar(QWidget* parent = nullptr);
 
-    void setTotal(uint32_t seconds);
+    // The engine's total time of the song.
+    void setTotal(uint32_t engineTotal);
     void setPosition(uint32_t seconds);
     QSlider& slider() const { return *slider_; }
     QLabel& time() const { return *time_; }
