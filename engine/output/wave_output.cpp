@@ -37,6 +37,9 @@ struct Driver {
     int32_t buffer_bytes = 0;
     int32_t channels = 2;
     bool sixteen_bit = true;
+    // A file output takes each block straight from write, on the player
+    // thread: the ring and its hand-offs are skipped.
+    bool write_through = false;
     Clock::duration stall_limit{};
     // A device that writes to a file or pipe waits for a slow reader; only
     // a device that plays is watched for stalls.
@@ -59,10 +62,32 @@ struct Driver {
     bool device_paused = true;
     std::atomic<bool> user_paused{false};
     std::atomic<uint32_t> pause_changes{0};
+    // For write-through: set while the user does not pause; a reset while
+    // a write waits for it drops that write's block, as a reset returns
+    // queued buffers unplayed.
+    platform::ManualResetEvent user_resumed{true};
+    std::atomic<uint32_t> resets{0};
 
     // Keeps the device open while another thread pauses or resets it.
     // Taken before transport_lock, never by the completion callback.
     std::mutex lifetime_lock;
+
+    // Which part of the song the buffers hold, newest last: entry
+    // written % HISTORY starts at device frame `device_start` with song
+    // sample `song_start`. An entry is rewritten only long after its sound
+    // has played (the ring holds more entries than buffers), so readers on
+    // other threads never meet one half changed.
+    static constexpr int32_t HISTORY = MAX_BUFFERS + 2;
+    struct Written {
+        std::atomic<uint64_t> device_start{0};
+        std::atomic<int64_t> song_start{0};
+    };
+    Written history[HISTORY];
+    std::atomic<int64_t> writes{0}; // entries filled since open
+    // Frames given to the device and not handed back unplayed; a stop on
+    // the user's thread sets it back.
+    std::atomic<uint64_t> device_frames{0};
+
     // Held while write hands a buffer to the device and counts it, and while
     // a reset takes every buffer back and clears the count: a write woken by
     // the reset's own completions waits for the reset to end, so `queued`
@@ -161,12 +186,16 @@ void reset_device_locked() {
         const std::lock_guard guard(driver.transport_lock);
         driver.device_paused = true;
         driver.user_paused = false;
+        ++driver.resets;
+        driver.user_resumed.set();
         apply_transport_locked();
     }
     // Every completion has been delivered when this returns.
     platform::wave_out_reset(driver.device);
     driver.buffer_free.set();
     driver.queued = 0;
+    // What comes next is heard right after what was heard so far.
+    driver.device_frames = platform::wave_out_position(driver.device);
 }
 
 void close_device() {
@@ -243,6 +272,8 @@ int open_device() {
         STALL_GRACE + std::chrono::microseconds(int64_t{BLOCK_FRAMES} * 1'000'000 / format.rate);
     driver.next_buffer = 0;
     driver.queued = 0;
+    driver.writes = 0;
+    driver.device_frames = 0;
     driver.draining = false;
     driver.failed = false;
     driver.full = false;
@@ -259,6 +290,7 @@ int open_device() {
     }
     driver.watch_stalls = !platform::wave_out_waits_for_writes(device);
     output_driver.device_open = true;
+    driver.write_through = platform::wave_out_writes_through(device);
     set_up_effects();
     hold_device(true);
     if (!create_buffers()) {
@@ -276,18 +308,19 @@ void release_device() {
     apply_transport_locked();
 }
 
-int32_t write_block(const MixValue* mix, int32_t frames) {
-    if (driver.full) return PLAY_RESULT_SONG_END;
-    if (driver.failed || driver.device == nullptr) return -1;
-    frames = std::clamp(frames, 0, BLOCK_FRAMES);
-    if (frames == 0) return 0;
-    if (!wait_for_free_buffer()) return give_up();
+void record_song_part(int32_t frames) {
+    const int64_t n = driver.writes.load(std::memory_order_relaxed);
+    Driver::Written& entry = driver.history[n % Driver::HISTORY];
+    entry.device_start.store(driver.device_frames.fetch_add(static_cast<uint64_t>(frames)),
+                             std::memory_order_relaxed);
+    entry.song_start.store(output_driver.block_song_time, std::memory_order_relaxed);
+    driver.writes.store(n + 1, std::memory_order_release);
+}
 
-    platform::WaveBuffer& buffer = driver.headers[driver.next_buffer];
-    const int32_t count = frames * driver.channels;
+// Converts `count` mix values into the buffer, with the effects applied.
+void convert_into(platform::WaveBuffer& buffer, const MixValue* mix, int32_t count) {
     if (driver.sixteen_bit) {
-        int16_t* samples =
-            driver.data.get() + std::size_t(driver.next_buffer) * driver.buffer_bytes / 2;
+        auto* samples = reinterpret_cast<int16_t*>(buffer.data);
         const int32_t length = count * 2;
         convert_to_16bit(mix, count, samples);
         surround_apply_16(samples, length);
@@ -299,7 +332,37 @@ int32_t write_block(const MixValue* mix, int32_t frames) {
         reverb_apply_8(buffer.data, count);
         buffer.length = static_cast<uint32_t>(count);
     }
+}
+
+// A file takes the block at once; a pause by the user holds it for as long
+// as it lasts (a file has no time-out to keep).
+int32_t write_through(const MixValue* mix, int32_t count) {
+    const uint32_t resets = driver.resets;
+    if (driver.user_paused) {
+        driver.user_resumed.wait();
+        if (driver.resets != resets) return 0;
+    }
+    platform::WaveBuffer& buffer = driver.headers[0];
+    convert_into(buffer, mix, count);
+    const platform::WaveResult written =
+        platform::wave_out_write_now(driver.device, buffer.data, buffer.length);
+    if (written == platform::WaveResult::full) return end_at_file_limit();
+    return written == platform::WaveResult::ok ? 0 : give_up();
+}
+
+int32_t write_block(const MixValue* mix, int32_t frames) {
+    if (driver.full) return PLAY_RESULT_SONG_END;
+    if (driver.failed || driver.device == nullptr) return -1;
+    frames = std::clamp(frames, 0, BLOCK_FRAMES);
+    if (frames == 0) return 0;
+    const int32_t count = frames * driver.channels;
+    if (driver.write_through) return write_through(mix, count);
+    if (!wait_for_free_buffer()) return give_up();
+
+    platform::WaveBuffer& buffer = driver.headers[driver.next_buffer];
+    convert_into(buffer, mix, count);
     const std::lock_guard queue_guard(driver.queue_lock);
+    record_song_part(frames);
     const platform::WaveResult written = platform::wave_out_write(driver.device, &buffer);
     if (written == platform::WaveResult::full) return end_at_file_limit();
     if (written != platform::WaveResult::ok) return give_up();
@@ -315,7 +378,8 @@ int32_t write_block(const MixValue* mix, int32_t frames) {
 }
 
 void drain_device() {
-    if (driver.failed || driver.device == nullptr) return;
+    // Written through, nothing is left to play.
+    if (driver.failed || driver.device == nullptr || driver.write_through) return;
     driver.draining = true;
     release_device();
     StallWatch watch;
@@ -349,12 +413,38 @@ void set_device_paused(bool paused) {
     const std::lock_guard transport(driver.transport_lock);
     driver.user_paused = paused;
     ++driver.pause_changes;
+    if (paused)
+        driver.user_resumed.reset();
+    else
+        driver.user_resumed.set();
     apply_transport_locked();
 }
 
 void reset_device() {
     const std::lock_guard guard(driver.lifetime_lock);
     reset_device_locked();
+}
+
+int64_t heard_song_sample() {
+    const std::lock_guard guard(driver.lifetime_lock);
+    if (driver.device == nullptr) return -1;
+    const int64_t writes = driver.writes.load(std::memory_order_acquire);
+    if (writes == 0) return -1;
+    const uint64_t heard = platform::wave_out_position(driver.device);
+    // The newest part that had begun to sound; a jump is heard when the
+    // device reaches the part written after it.
+    const int64_t oldest = std::max<int64_t>(0, writes - (Driver::HISTORY - 1));
+    uint64_t end = UINT64_MAX; // where the part after it starts
+    for (int64_t n = writes - 1; n >= oldest; --n) {
+        const Driver::Written& entry = driver.history[n % Driver::HISTORY];
+        const uint64_t start = entry.device_start.load(std::memory_order_relaxed);
+        if (start <= heard || n == oldest) {
+            const uint64_t into = std::min(heard, end) - std::min(heard, start);
+            return entry.song_start.load(std::memory_order_relaxed) + static_cast<int64_t>(into);
+        }
+        end = start;
+    }
+    return -1;
 }
 
 } // namespace korv

@@ -24,6 +24,11 @@ struct WaveOutBackend {
     // lock; once it returns the backend delivers no more completions.
     void (*close)(WaveOut& device);
     bool waits_for_writes; // see wave_out_waits_for_writes
+    // Only for a backend that writes to a file rather than plays in real
+    // time (else null): writes `bytes` of sound at once on the calling
+    // thread; ok, full when the file holds no more (what fits is written),
+    // or failed.
+    WaveResult (*write_now)(WaveOut& device, const uint8_t* data, std::size_t bytes) = nullptr;
 };
 
 extern const WaveOutBackend sdl_backend;
@@ -59,6 +64,17 @@ struct WaveOut {
     bool failed = false;
     bool full = false;
     bool closing = false;
+
+    // Where the listener is, for wave_out_position: `played` frames have
+    // left the queue, the last of them at `played_at`. The backend sets
+    // `lead` (frames it takes before they sound) and `tick` (frames it
+    // plays between takes, beyond the lead).
+    uint64_t played = 0;
+    std::chrono::steady_clock::time_point played_at{};
+    std::chrono::steady_clock::time_point paused_at{};
+    uint32_t lead = 0;
+    uint32_t tick = 0;
+    uint32_t ahead = 0; // frames known to sound after played_at, at most lead + tick
 };
 
 // Takes up to `bytes` of sound from the queue (none while paused or failed),

@@ -1,30 +1,20 @@
 #include "app/controller.h"
 
 #include "app/input/commands.h"
+#include "app/playback/output_volume.h"
 #include "app/playback/transport.h"
 #include "app/playlist/playlist.h"
 #include "settings/player_settings.h"
 
-#include "platform/wave_out.h"
-
+#include <QListWidget>
 #include <QTimer>
 
 #include <algorithm>
 
-namespace {
-
-uint32_t steppedChannel(uint32_t level, int step) {
-    return static_cast<uint32_t>(std::clamp(static_cast<int>(level) + step, 0, 0xFFFF));
-}
-
-} // namespace
-
-uint32_t SteppedVolume(uint32_t volume, int step) {
-    return steppedChannel(volume & 0xFFFF, step) | steppedChannel(volume >> 16, step) << 16;
-}
-
-Controller::Controller(Playlist& playlist, Transport& transport, PlayerSettings& settings)
-    : playlist_(playlist), transport_(transport), settings_(settings) {
+Controller::Controller(Playlist& playlist, Transport& transport, PlayerSettings& settings,
+                       OutputVolume& volume)
+    : playlist_(playlist), transport_(transport), settings_(settings), volume_(volume) {
+    followList();
     connect(&transport_, &Transport::playing, this, [this] { failures_ = 0; });
     connect(&transport_, &Transport::ended, this, &Controller::OnTrackEnd);
     connect(&transport_, &Transport::failed, this, &Controller::OnPlayFailed);
@@ -51,25 +41,79 @@ void Controller::StopPlayback() {
     transport_.stop();
 }
 
+// The shuffled order keeps pointing at the same entries while lines come,
+// go and move.
+void Controller::followList() {
+    const QAbstractItemModel* model = playlist_.listView->model();
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+                shuffle_.inserted(first, last - first + 1);
+            });
+    connect(model, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex&, int first, int last) {
+                shuffle_.removed(first, last - first + 1);
+            });
+    connect(model, &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int first, int last, const QModelIndex&, int row) {
+                // One line at a time, keeping the block's order.
+                for (int i = 0; i <= last - first; ++i) {
+                    if (row > first)
+                        shuffle_.moved(first, row - 1);
+                    else
+                        shuffle_.moved(first + i, row + i);
+                }
+            });
+}
+
+ShuffleOrder& Controller::shuffle() {
+    if (shuffle_.size() != playlist_.count())
+        shuffle_.newRound(playlist_.count(), playlist_.currentIndex());
+    return shuffle_;
+}
+
+int Controller::following(bool& roundOver) {
+    const int count = playlist_.count();
+    if (settings_.Shuffle == 0) {
+        const int next = playlist_.currentIndex() + 1;
+        roundOver = next > count - 1;
+        return roundOver ? 0 : next;
+    }
+    int next = shuffle().next();
+    roundOver = next < 0;
+    if (roundOver) {
+        shuffle_.newRound(count, -1);
+        next = shuffle_.next();
+    }
+    return next;
+}
+
 // Leaves the current entry for `index` and plays it if a song was playing.
 void Controller::moveTo(int index) {
     failures_ = 0;
     playlist_.LeaveCurrent();
     playlist_.setCurrent(index);
     playlist_.MakeCurrent();
+    shuffle().playing(index);
     if (transport_.status() != Transport::Stopped) PlayCurrent();
 }
 
 void Controller::NextTrack() {
     if (playlist_.count() == 0) return;
-    const int next = playlist_.currentIndex() + 1;
-    moveTo(next > playlist_.count() - 1 ? 0 : next);
+    bool roundOver = false;
+    moveTo(following(roundOver));
 }
 
 void Controller::PreviousTrack() {
     if (transport_.status() != Transport::Stopped &&
         transport_.position() > RESTART_AFTER_SECONDS) {
         PlayCurrent();
+        return;
+    }
+    if (playlist_.count() == 0) return;
+    if (settings_.Shuffle != 0) {
+        // Back through the songs played; the round's first stays.
+        const int previous = shuffle().previous();
+        moveTo(previous < 0 ? playlist_.currentIndex() : previous);
         return;
     }
     const int previous = playlist_.currentIndex() - 1;
@@ -88,15 +132,19 @@ void Controller::SeekAt(int x, int width) {
     if (width <= 0 || x < 0 || x > width) return;
     const auto target =
         static_cast<int32_t>(static_cast<double>(x) / width * transport_.totalTime());
-    if (transport_.status() != Transport::Stopped) transport_.seek(target);
+    SeekTo(static_cast<uint32_t>(target));
+}
+
+void Controller::SeekTo(uint32_t seconds) {
+    if (transport_.status() != Transport::Stopped) transport_.seek(static_cast<int32_t>(seconds));
 }
 
 void Controller::VolumeUp() {
-    platform::wave_out_set_volume(SteppedVolume(platform::wave_out_get_volume(), VOLUME_STEP));
+    volume_.step(VOLUME_STEP);
 }
 
 void Controller::VolumeDown() {
-    platform::wave_out_set_volume(SteppedVolume(platform::wave_out_get_volume(), -VOLUME_STEP));
+    volume_.step(-VOLUME_STEP);
 }
 
 void Controller::PlaySelected() {
@@ -110,13 +158,15 @@ void Controller::PlayEntry(int index) {
     playlist_.LeaveCurrent();
     playlist_.setCurrent(index);
     playlist_.MakeCurrent();
+    shuffle().playing(index);
     PlayCurrent();
 }
 
 bool Controller::advance() {
-    const bool pastLast = playlist_.currentIndex() + 1 > playlist_.count() - 1;
+    bool pastLast = false;
+    const int next = following(pastLast);
     playlist_.LeaveCurrent();
-    playlist_.setCurrent(pastLast ? 0 : playlist_.currentIndex() + 1);
+    playlist_.setCurrent(next);
     playlist_.MakeCurrent();
     // Without repeat the list ends on its first entry, stopped; any other
     // mode (a stored value out of range too) goes on like "Repeat All".
@@ -166,9 +216,15 @@ void Controller::CycleRepeat() {
     emit repeatChanged(settings_.Repeat);
 }
 
+void Controller::SetShuffle(bool on) {
+    settings_.Shuffle = on ? 1 : 0;
+    // A new round begins with the song that is current.
+    shuffle_.newRound(playlist_.count(), playlist_.currentIndex());
+    emit shuffleChanged(on);
+}
+
 void Controller::DeleteSelected() {
-    const PlaylistEntry* selected = playlist_.entryAt(playlist_.selectedLine());
-    if (selected != nullptr && selected->isCurrent) StopPlayback();
+    if (playlist_.selectionHoldsCurrent()) StopPlayback();
     playlist_.DeleteSelected();
 }
 

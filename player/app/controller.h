@@ -3,11 +3,14 @@
 // says whether a song plays; the playlist says which entry is current.
 #pragma once
 
+#include "app/playlist/shuffle_order.h"
+
 #include <QObject>
 #include <QString>
 
 #include <cstdint>
 
+class OutputVolume;
 class Playlist;
 class Transport;
 struct PlayerSettings;
@@ -22,7 +25,8 @@ public:
     // After a song that cannot be played, the pause before the next one.
     static constexpr int SKIP_PAUSE_MS = 1000;
 
-    Controller(Playlist& playlist, Transport& transport, PlayerSettings& settings);
+    Controller(Playlist& playlist, Transport& transport, PlayerSettings& settings,
+               OutputVolume& volume);
 
     void PlayCurrent();
     void PlayPause();
@@ -33,6 +37,8 @@ public:
     void Rewind();
     // A tap at x on a window `width` pixels wide seeks to that part of the song.
     void SeekAt(int x, int width);
+    // Seeks to `seconds` into the song, while one plays or is paused.
+    void SeekTo(uint32_t seconds);
     void VolumeUp();
     void VolumeDown();
     void PlaySelected();
@@ -44,6 +50,9 @@ public:
     void OnPlayFailed();
     void SelectRepeat(int commandId);
     void CycleRepeat();
+    // Shuffle on: Next and the end of a song follow a random order that
+    // plays every entry once a round; Previous goes back through it.
+    void SetShuffle(bool on);
     // Playlist commands that stop the current song first.
     void DeleteSelected();
     void ClearAll();
@@ -54,22 +63,27 @@ public:
 
 signals:
     void repeatChanged(int32_t repeat);
+    void shuffleChanged(bool on);
 
 private:
     void moveTo(int index);
     // Makes the entry after the current one current; false when, without
     // repeat, the list ended on its first entry.
     bool advance();
+    // The entry that follows the current one in the order playing;
+    // `roundOver` when it starts the order again.
+    int following(bool& roundOver);
+    // The shuffled order, made anew when the list changed beyond following.
+    ShuffleOrder& shuffle();
+    void followList();
 
     Playlist& playlist_;
     Transport& transport_;
     PlayerSettings& settings_;
+    OutputVolume& volume_;
+    ShuffleOrder shuffle_;
     // A stop by command: the next end of song does not advance.
     bool stopRequested_ = false;
     // Songs in a row that could not be played.
     int failures_ = 0;
 };
-
-// A wave output volume (left channel in the low 16 bits, right in the high)
-// with each channel moved by `step` and kept within 0..65535.
-uint32_t SteppedVolume(uint32_t volume, int step);

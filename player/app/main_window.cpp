@@ -3,17 +3,22 @@
 #include "app/controller.h"
 #include "app/desktop/display_power.h"
 #include "app/desktop/file_dialogs.h"
+#include "app/desktop/window_state.h"
 #include "app/display/display_strip.h"
 #include "app/display/icons.h"
+#include "app/display/lyrics_pane.h"
+#include "app/display/seek_bar.h"
 #include "app/information_dialog.h"
 #include "app/input/command_states.h"
 #include "app/input/commands.h"
+#include "app/input/filter_field.h"
 #include "app/input/keys.h"
 #include "app/input/menus.h"
 #include "app/playback/engine_transport.h"
 #include "app/player_app.h"
 #include "app/playlist/paths.h"
 #include "app/playlist/playlist.h"
+#include "app/window_media_player.h"
 #include "settings/about_box.h"
 #include "settings/options_dialog.h"
 
@@ -34,21 +39,26 @@ MainWindow::MainWindow(PlayerApp& app, const QStringList& givenFiles,
       dialogs_(dialogs ? std::move(dialogs) : std::make_unique<DesktopFileDialogs>(this)) {
     setWindowTitle(QStringLiteral("Quaverly for MIDI"));
     setWindowIcon(icon(Picture::Program));
-    resize(DEFAULT_SIZE);
+    RestoreWindowState(*this, DEFAULT_SIZE, app_.settings);
     transport_ = std::make_unique<EngineTransport>();
     buildCommandTable();
     buildWidgets();
     connectTransport();
     connectPlaylist();
     connectList();
+    connectDesktop();
     playlist_->Start();
+    restoreCurrentEntry();
     openGivenFiles(givenFiles);
     accelerators_ = std::make_unique<Accelerators>(this, [this](int id) { command(id); });
     accelerators_->BuildAccelerators(app_.settings.KeyCtrl);
     commands_->ShowKeyCtrl(app_.settings.KeyCtrl);
     list_->setFocus();
     commands_->ShowRepeat(app_.settings.Repeat);
+    commands_->ShowShuffle(app_.settings.Shuffle);
+    commands_->ShowLyrics(app_.settings.ShowLyrics);
     updateListCommands();
+    connectMediaControls();
 }
 
 MainWindow::~MainWindow() {
@@ -59,7 +69,7 @@ MainWindow::~MainWindow() {
 
 void MainWindow::buildWidgets() {
     commands_ = std::make_unique<CommandStates>(this, [this](int id) { command(id); });
-    CreateBars(*this, *commands_);
+    QToolBar& transportBar = CreateBars(*this, *commands_);
 
     auto* centre = new QWidget(this);
     auto* layout = new QVBoxLayout(centre);
@@ -67,14 +77,22 @@ void MainWindow::buildWidgets() {
     layout->setSpacing(0);
     display_ = new DisplayStrip(centre);
     list_ = new QListWidget(centre);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setUniformItemSizes(true);
+    list_->setAccessibleName(QStringLiteral("Playlist"));
+    buildDesktopWidgets(transportBar);
     layout->addWidget(display_);
+    layout->addWidget(seekBar_);
+    layout->addWidget(lyricsPane_);
+    layout->addWidget(filter_);
     layout->addWidget(list_);
     setCentralWidget(centre);
 
     playlist_ = std::make_unique<Playlist>(list_, app_.settings, *dialogs_, paths::privateFolder());
-    controller_ = std::make_unique<Controller>(*playlist_, *transport_, app_.settings);
+    controller_ = std::make_unique<Controller>(*playlist_, *transport_, app_.settings, *volume_);
+}
+
+PlayerSettings& MainWindow::settings() const {
+    return app_.settings;
 }
 
 void MainWindow::buildCommandTable() {
@@ -114,6 +132,9 @@ void MainWindow::buildCommandTable() {
         {ID_REWIND, on(&Controller::Rewind)},
         {ID_FAST_FORWARD, on(&Controller::FastForward)},
         {ID_NOTHING, [] {}},
+        {ID_SHUFFLE, [this] { controller_->SetShuffle(app_.settings.Shuffle == 0); }},
+        {ID_FILTER, [this] { filter_->open(); }},
+        {ID_LYRICS, [this] { toggleLyrics(); }},
     };
 }
 
@@ -207,6 +228,7 @@ void MainWindow::openGivenFiles(const QStringList& paths) {
 }
 
 void MainWindow::saveState() {
+    keepWindowState();
     playlist_->SaveDefault();
     SaveSettings(app_.settings, app_.settingsFile);
 }
@@ -237,7 +259,7 @@ void MainWindow::showInformation() {
 }
 
 void MainWindow::showOptions() {
-    OpenOptions(this, [this] { controller_->StopAndWait(); });
+    OpenOptions(this, app_.settings, [this] { controller_->StopAndWait(); });
 }
 
 void MainWindow::showAbout() {
@@ -264,5 +286,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::shutDown() {
     if (closed_) return;
     closed_ = true;
+    keepWindowState();
     playlist_->Close();
 }

@@ -8,6 +8,7 @@
 #include "app/desktop/keep_awake.h"
 
 #include <QMainWindow>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -22,7 +23,17 @@ class EngineTransport;
 class Playlist;
 class PlayerApp;
 class QListWidget;
+class QToolBar;
+class FilterField;
+class LyricsPane;
+class Mpris;
+class OutputVolume;
+class SeekBar;
+class SongNotification;
 class Transport;
+class VolumeControl;
+class WindowMediaPlayer;
+struct PlayerSettings;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -52,6 +63,16 @@ public:
     CommandStates& commands() const { return *commands_; }
     const SleepInhibitor& sleepInhibitor() const { return sleepInhibitor_; }
     QListWidget& list() const { return *list_; }
+    PlayerSettings& settings() const;
+    OutputVolume& volume() const { return *volume_; }
+    SeekBar& seekBar() const { return *seekBar_; }
+    VolumeControl& volumeControl() const { return *volumeControl_; }
+    FilterField& filter() const { return *filter_; }
+    Mpris& mpris() const { return *mpris_; }
+    LyricsPane& lyricsPane() const { return *lyricsPane_; }
+
+    // Adds what was dropped before line `before` (-1: at the end).
+    void addPaths(const QStringList& paths, int before = -1);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -75,9 +96,34 @@ private:
     void showAbout();
     void shutDown();
 
+    // The desktop's additions (main_window_desktop.cpp): seek bar, volume,
+    // filter, drops, shuffle, media controls, notifications, window title.
+    void buildDesktopWidgets(QToolBar& transportBar);
+    void connectDesktop();
+    void connectMediaControls();
+    void showPlayingTitle(bool playing);
+    void toggleLyrics();
+    // Shown while the song has words and the user wants them.
+    void showLyricsPane();
+    void showVolume(int percent, bool muted);
+    void announceSong();
+    void restoreCurrentEntry();
+    // Size, place and current entry into the settings, to be saved.
+    void keepWindowState();
+
     PlayerApp& app_;
     DisplayStrip* display_ = nullptr;
     QListWidget* list_ = nullptr;
+    OutputVolume* volume_ = nullptr;
+    SeekBar* seekBar_ = nullptr;
+    LyricsPane* lyricsPane_ = nullptr;
+    VolumeControl* volumeControl_ = nullptr;
+    FilterField* filter_ = nullptr;
+    Mpris* mpris_ = nullptr;
+    SongNotification* songNotification_ = nullptr;
+    std::unique_ptr<WindowMediaPlayer> mediaPlayer_;
+    QTimer volumeShown_;
+    bool songStarting_ = false; // a song loads: its "playing" is a start, not a resume
     std::unique_ptr<CommandStates> commands_;
     std::unique_ptr<FileDialogs> dialogs_;
     std::unique_ptr<EngineTransport> transport_;

@@ -1,6 +1,7 @@
 #include "settings/options_dialog.h"
 
 #include "settings/dialog_look.h"
+#include "settings/player_settings.h"
 #include "settings/utf16.h"
 
 #include "platform/text.h"
@@ -64,7 +65,8 @@ EngineConfig engineConfiguration() {
 
 } // namespace
 
-OptionsDialog::OptionsDialog(QWidget* owner) : QDialog(owner) {
+OptionsDialog::OptionsDialog(QWidget* owner, PlayerSettings* settings)
+    : QDialog(owner), settings_(settings) {
     setWindowTitle(QStringLiteral("Options"));
     auto* sheet = new QTabWidget(this);
     sheet->setTabPosition(QTabWidget::South);
@@ -132,6 +134,14 @@ QWidget* OptionsDialog::buildPage() {
     layout->addLayout(fields);
     layout->addSpacing(fields->spacing());
     layout->addLayout(checks);
+    if (settings_ != nullptr) {
+        notify_ = new QCheckBox(QStringLiteral("Notify when a song starts"), page);
+        notify_->setObjectName(QStringLiteral("Notify"));
+        notify_->setToolTip(
+            QStringLiteral("A desktop notification names each new song while the player's "
+                           "window is not the active one"));
+        layout->addWidget(notify_);
+    }
     layout->addStretch();
     return page;
 }
@@ -149,6 +159,7 @@ void OptionsDialog::fill() {
     for (const auto& [box, field] : switches_)
         box->setChecked(config.*field != 0);
     volume_->setText(QString::number(korv_get_volume()));
+    if (notify_ != nullptr) notify_->setChecked(settings_->Notify != 0);
 }
 
 void OptionsDialog::apply() const {
@@ -170,6 +181,7 @@ void OptionsDialog::apply() const {
     korv_set_configuration(&config); // reloads the patch set; what it could not read is not shown
     if (const auto volume = fieldNumber(volume_->text()); VOLUME.holds(volume))
         korv_set_volume(static_cast<int32_t>(*volume));
+    if (notify_ != nullptr) settings_->Notify = notify_->isChecked() ? 1 : 0;
 }
 
 void OptionsDialog::accept() {
@@ -177,8 +189,9 @@ void OptionsDialog::accept() {
     QDialog::accept();
 }
 
-void OpenOptions(QWidget* owner, const std::function<void()>& stopPlayback) {
+void OpenOptions(QWidget* owner, PlayerSettings& settings,
+                 const std::function<void()>& stopPlayback) {
     stopPlayback();
-    OptionsDialog dialog(owner);
+    OptionsDialog dialog(owner, &settings);
     dialog.exec();
 }

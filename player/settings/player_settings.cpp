@@ -66,6 +66,35 @@ QString configFileText(const EngineConfig& config) {
     return QString::fromUtf16(config.ConfigFile, static_cast<qsizetype>(length));
 }
 
+// Texts of any length the file holds; a bad one is only a lost window state.
+constexpr qsizetype ANY_LENGTH = 1 << 20;
+
+void readWindowState(const SettingsStore& store, PlayerSettings& settings) {
+    readDword(store, MidiSettings::kShuffle, settings.Shuffle);
+    readDword(store, MidiSettings::kShowLyrics, settings.ShowLyrics);
+    readDword(store, MidiSettings::kNotify, settings.Notify);
+    readDword(store, MidiSettings::kCurrentEntry, settings.CurrentEntry);
+    if (const auto geometry = store.text(MidiSettings::kWindowGeometry, ANY_LENGTH))
+        settings.WindowGeometry = QByteArray::fromBase64(geometry->toLatin1());
+    settings.ColumnWidths.clear();
+    const QString widths = store.text(MidiSettings::kColumnWidths, ANY_LENGTH).value_or(QString());
+    for (const QString& width : widths.split(u',', Qt::SkipEmptyParts))
+        if (const int pixels = width.toInt(); pixels > 0) settings.ColumnWidths << pixels;
+}
+
+void writeWindowState(SettingsStore& store, const PlayerSettings& settings) {
+    writeDword(store, MidiSettings::kShuffle, settings.Shuffle);
+    writeDword(store, MidiSettings::kShowLyrics, settings.ShowLyrics);
+    writeDword(store, MidiSettings::kNotify, settings.Notify);
+    writeDword(store, MidiSettings::kCurrentEntry, settings.CurrentEntry);
+    store.setText(MidiSettings::kWindowGeometry,
+                  QString::fromLatin1(settings.WindowGeometry.toBase64()));
+    QStringList widths;
+    for (int width : settings.ColumnWidths)
+        widths << QString::number(width);
+    store.setText(MidiSettings::kColumnWidths, widths.join(u','));
+}
+
 } // namespace
 
 void LoadSettings(PlayerSettings& settings, const QString& file) {
@@ -83,6 +112,7 @@ void LoadSettings(PlayerSettings& settings, const QString& file) {
         readDword(store, MidiSettings::kSearchArchive, settings.SearchArchive);
         settings.LastFolder =
             store.text(MidiSettings::kLastFolder, LAST_FOLDER_UNITS).value_or(QString());
+        readWindowState(store, settings);
     }
     korv_set_configuration(&config);
     korv_set_volume(volume);
@@ -101,6 +131,7 @@ void SaveSettings(const PlayerSettings& settings, const QString& file) {
     writeDword(store, MidiSettings::kKeyCtrl, settings.KeyCtrl);
     writeDword(store, MidiSettings::kSearchArchive, settings.SearchArchive);
     store.setText(MidiSettings::kLastFolder, settings.LastFolder);
+    writeWindowState(store, settings);
     store.sync();
 }
 

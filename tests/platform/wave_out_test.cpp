@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -143,6 +144,47 @@ TEST_F(WaveOutTest, PausedDeviceKeepsItsBuffersUntilRestarted) {
     close();
 }
 
+// The null device plays from the moment it is restarted; what it reports
+// heard follows the clock, stands still while paused, and never counts
+// what a reset handed back.
+TEST_F(WaveOutTest, NullDevicePositionFollowsTheSoundInRealTime) {
+    constexpr uint32_t RATE = 22050;
+    open("null", pcm_format(2, RATE, 16));
+    ASSERT_EQ(platform::wave_out_pause(device), WaveResult::ok);
+    SoundBlocks blocks(4, RATE); // 4 s
+    queue_all(blocks);
+    EXPECT_EQ(platform::wave_out_position(device), 0u);
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    ASSERT_EQ(platform::wave_out_restart(device), WaveResult::ok);
+    auto expected = [&] {
+        return std::chrono::duration<double>(Clock::now() - start).count() * RATE;
+    };
+    double worst = 0;
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(7ms);
+        const double before = expected();
+        const auto heard = static_cast<double>(platform::wave_out_position(device));
+        const double after = expected();
+        // Under load the call itself may take long; only the gap outside it counts.
+        worst = std::max({worst, heard - after, before - heard});
+    }
+    // A few milliseconds normally; a loaded machine may wake the device's
+    // thread late, and its sound (and position) with it.
+    EXPECT_LT(worst, 0.030 * RATE) << "frames of error";
+
+    ASSERT_EQ(platform::wave_out_pause(device), WaveResult::ok);
+    const uint64_t paused_at = platform::wave_out_position(device);
+    std::this_thread::sleep_for(60ms);
+    EXPECT_EQ(platform::wave_out_position(device), paused_at);
+    ASSERT_EQ(platform::wave_out_reset(device), WaveResult::ok);
+    EXPECT_EQ(platform::wave_out_position(device), paused_at);
+    ASSERT_EQ(platform::wave_out_restart(device), WaveResult::ok);
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(platform::wave_out_position(device), paused_at) << "nothing is left to play";
+    close();
+}
+
 TEST_F(WaveOutTest, ResetHandsBackEveryQueuedBufferBeforeItReturns) {
     open("null", pcm_format(2, 22050, 16));
     SoundBlocks blocks(4, 22050);
@@ -198,6 +240,20 @@ TEST_F(WaveOutTest, WavDeviceIsFullAtTheFormatsLimit) {
     EXPECT_GE(queued, limit);
     close();
 
+    // Written through, the same limit holds: what fits is written, then full.
+    open("wav:/dev/null", pcm_format(2, 44100, 16));
+    const uint32_t bytes = blocks.headers[0].length;
+    uint64_t written = 0;
+    while ((result = platform::wave_out_write_now(device, blocks.headers[0].data, bytes)) ==
+               WaveResult::ok &&
+           written <= most)
+        written += bytes;
+    EXPECT_EQ(result, WaveResult::full);
+    EXPECT_EQ(written, limit / bytes * bytes) << "the last write did not fit whole";
+    EXPECT_EQ(platform::wave_out_write_now(device, blocks.headers[0].data, bytes),
+              WaveResult::full);
+    close();
+
     open("null", pcm_format(2, 44100, 16));
     EXPECT_FALSE(platform::wave_out_waits_for_writes(device));
     close();
@@ -213,6 +269,31 @@ TEST_F(WaveOutTest, VolumeScalesEachChannelOfWhatIsPlayed) {
         EXPECT_EQ(samples[i], blocks.storage[0][i]);
         EXPECT_EQ(samples[i + 1], blocks.storage[0][i + 1] * 0x4000 / 0xFFFF);
     }
+}
+
+// Written through, the file holds what the queue would have played: the
+// same sound with the volume applied, piece by piece over long blocks.
+TEST_F(WaveOutTest, AFileIsWrittenThroughAsTheQueueWouldWriteIt) {
+    platform::wave_out_set_volume(0x4000FFFF);
+    SoundBlocks blocks(2, 3000);
+    const auto queued = play_to_wav(pcm_format(2, 8000, 16), blocks).samples_16();
+
+    const auto path = folder.path() / "through.wav";
+    open("wav:" + path.string(), pcm_format(2, 8000, 16));
+    ASSERT_TRUE(platform::wave_out_writes_through(device));
+    for (const auto& header : blocks.headers)
+        ASSERT_EQ(platform::wave_out_write_now(device, header.data, header.length), WaveResult::ok);
+    EXPECT_EQ(platform::wave_out_write_now(device, blocks.headers[0].data, 3),
+              WaveResult::bad_argument)
+        << "part of a frame";
+    close();
+    EXPECT_TRUE(completions.buffers().size() == 2) << "only the queued buffers came back";
+    EXPECT_EQ(test::read_wav(path).value_or(test::WavFile{}).samples_16(), queued);
+
+    open("null", pcm_format(2, 8000, 16));
+    EXPECT_FALSE(platform::wave_out_writes_through(device));
+    EXPECT_EQ(platform::wave_out_write_now(device, blocks.headers[0].data, 4),
+              WaveResult::bad_argument);
 }
 
 TEST_F(WaveOutTest, RefusesWhatItCannotPlay) {

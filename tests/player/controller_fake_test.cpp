@@ -3,6 +3,7 @@
 #include "player_run.h"
 
 #include "app/controller.h"
+#include "app/playback/output_volume.h"
 #include "app/playback/transport.h"
 #include "app/playlist/playlist.h"
 #include "settings/player_settings.h"
@@ -47,20 +48,21 @@ public:
     }
 };
 
-// A playlist of three files (they need not exist: nothing reads them) with
-// the first current, and the controller over the fake.
+// A playlist of `count` short songs with the first current, and the
+// controller over the fake.
 struct Rig {
     QListWidget list;
     PlayerSettings settings;
     PreparedDialogs dialogs;
     Playlist playlist{&list, settings, dialogs, QString()};
     FakeTransport transport;
-    Controller controller{playlist, transport, settings};
+    OutputVolume volume;
+    Controller controller{playlist, transport, settings, volume};
     QTemporaryDir songs;
 
-    Rig() {
-        for (const char* name : {"a.mid", "b.mid", "c.mid"}) {
-            const QString path = songs.filePath(QLatin1StringView(name));
+    explicit Rig(int count = 3) {
+        for (int song = 0; song < count; ++song) {
+            const QString path = songs.filePath(QString::number(song) + QStringLiteral(".mid"));
             {
                 QFile file(path);
                 if (file.open(QIODevice::WriteOnly))
@@ -73,7 +75,25 @@ struct Rig {
     }
     QString name(int line) const { return QFileInfo(playlist.entryAt(line)->path).fileName(); }
     QString lastPlayed() const { return QFileInfo(transport.played.last()).fileName(); }
+    // The songs played, by file name, from the `from`th on.
+    QStringList playedNames(qsizetype from = 0) const {
+        QStringList names;
+        for (const QString& path : transport.played.mid(from))
+            names << QFileInfo(path).fileName();
+        return names;
+    }
+    QStringList allNames() const {
+        QStringList names;
+        for (int line = 0; line < list.count(); ++line)
+            names << name(line);
+        return names;
+    }
 };
+
+QStringList sorted(QStringList names) {
+    names.sort();
+    return names;
+}
 
 } // namespace
 
@@ -120,6 +140,69 @@ private slots:
         rig.controller.ClearAll();
         QCOMPARE(rig.list.count(), 0);
         QCOMPARE(rig.playlist.currentIndex(), -1);
+    }
+
+    // Rounds of seven: each song once a round, rounds in orders of their own.
+    void shuffleCoversEveryEntryOncePerRound() {
+        Rig rig(7);
+        rig.settings.Repeat = RepeatAll;
+        rig.controller.SetShuffle(true);
+        rig.controller.PlayPause();
+        for (int end = 0; end < 20; ++end)
+            rig.transport.end();
+        const QStringList played = rig.playedNames();
+        QCOMPARE(played.size(), 21);
+        QCOMPARE(played.first(), rig.name(0)); // the round starts with the current song
+        for (qsizetype round = 0; round < 3; ++round)
+            QCOMPARE(sorted(played.mid(round * 7, 7)), sorted(rig.allNames()));
+        QVERIFY(played.mid(0, 7) != played.mid(7, 7) || played.mid(7, 7) != played.mid(14, 7));
+    }
+
+    void shuffleWithoutRepeatStopsAfterTheRound() {
+        Rig rig(5);
+        rig.controller.SetShuffle(true);
+        rig.controller.PlayPause();
+        for (int end = 0; end < 5; ++end)
+            rig.transport.end();
+        QCOMPARE(rig.transport.played.size(), 5);
+        QCOMPARE(sorted(rig.playedNames()), sorted(rig.allNames()));
+        QCOMPARE(rig.transport.status(), Transport::Stopped);
+        QVERIFY(rig.playlist.currentIndex() >= 0); // the next round's first waits
+    }
+
+    void shufflePreviousGoesBackThroughThePlayed() {
+        Rig rig(6);
+        rig.controller.SetShuffle(true);
+        rig.controller.PlayPause();
+        for (int next = 0; next < 3; ++next)
+            rig.controller.NextTrack();
+        const QStringList forward = rig.playedNames();
+        for (int previous = 0; previous < 3; ++previous)
+            rig.controller.PreviousTrack();
+        QStringList back = rig.playedNames(4);
+        std::reverse(back.begin(), back.end());
+        QCOMPARE(back, forward.mid(0, 3));
+        rig.controller.PreviousTrack(); // the round's first: it stays
+        QCOMPARE(rig.lastPlayed(), forward.first());
+    }
+
+    void shuffleFollowsLinesRemoved() {
+        Rig rig(6);
+        rig.settings.Repeat = RepeatAll;
+        rig.controller.SetShuffle(true);
+        rig.controller.PlayPause();
+        rig.transport.end();
+        int gone = 0; // a song this round has yet to play
+        while (rig.playedNames().contains(rig.name(gone)))
+            ++gone;
+        const QString removed = rig.name(gone);
+        rig.list.setCurrentRow(gone);
+        rig.controller.DeleteSelected();
+        for (int end = 0; end < 3; ++end)
+            rig.transport.end();
+        const QStringList round = rig.playedNames().mid(0, 5);
+        QVERIFY(!round.contains(removed));
+        QCOMPARE(sorted(round), sorted(rig.allNames()));
     }
 
     void aFailureWithRepeatOneDoesNotRetry() {

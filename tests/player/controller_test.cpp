@@ -7,6 +7,7 @@
 #include "app/display/display_strip.h"
 #include "app/input/command_states.h"
 #include "app/input/commands.h"
+#include "app/playback/output_volume.h"
 #include "app/playback/transport.h"
 #include "app/playlist/playlist.h"
 #include "settings/player_settings.h"

@@ -73,6 +73,23 @@ QByteArray readAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QPalette darkPalette() {
+    const QColor text(230, 230, 230);
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(40, 40, 44));
+    dark.setColor(QPalette::Base, QColor(28, 28, 30));
+    dark.setColor(QPalette::AlternateBase, QColor(36, 36, 40));
+    dark.setColor(QPalette::Button, QColor(50, 50, 54));
+    dark.setColor(QPalette::Highlight, QColor(60, 110, 200));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
+                      QPalette::HighlightedText, QPalette::ToolTipText})
+        dark.setColor(role, text);
+    dark.setColor(QPalette::ToolTipBase, QColor(50, 50, 54));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(QPalette::Disabled, role, QColor(120, 120, 120));
+    return dark;
+}
+
 EngineConfig engineConfig() {
     EngineConfig config{};
     korv_get_configuration(&config);

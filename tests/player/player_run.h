@@ -11,6 +11,7 @@
 #include "korvsynth.h"
 
 #include <QApplication>
+#include <QPalette>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -101,6 +102,8 @@ std::string midiSong(const std::string& title, int seconds);
 // The whole file; empty when it cannot be read.
 QByteArray readAll(const QString& path);
 EngineConfig engineConfig();
+// A dark theme as Fusion shows it, for the pictures and the icon tests.
+QPalette darkPalette();
 
 // Runs `action` on the next modal dialog of type `Dialog` as soon as it shows,
 // for code that runs its dialog with exec(). The action must close it.

@@ -44,17 +44,32 @@ private slots:
         QVERIFY(run.app->settings.LastFolder.isEmpty());
         run.app.reset();
 
-        const QStringList expected{
-            QStringLiteral("16Bits"),       QStringLiteral("Antialiasing"),
-            QStringLiteral("Buffers"),      QStringLiteral("ConfigFile"),
-            QStringLiteral("FreeInstrum"),  QStringLiteral("KeyCtrl"),
-            QStringLiteral("LastFolder"),   QStringLiteral("Pan"),
-            QStringLiteral("Rate"),         QStringLiteral("Repeat"),
-            QStringLiteral("ReverbDelay"),  QStringLiteral("ReverbEnabled"),
-            QStringLiteral("ReverbRate"),   QStringLiteral("SearchArchive"),
-            QStringLiteral("Stereo"),       QStringLiteral("SurroundEnabled"),
-            QStringLiteral("SurroundRate"), QStringLiteral("ThreadPriority"),
-            QStringLiteral("Voices"),       QStringLiteral("Volume")};
+        const QStringList expected{QStringLiteral("16Bits"),
+                                   QStringLiteral("Antialiasing"),
+                                   QStringLiteral("Buffers"),
+                                   QStringLiteral("ColumnWidths"),
+                                   QStringLiteral("ConfigFile"),
+                                   QStringLiteral("CurrentEntry"),
+                                   QStringLiteral("FreeInstrum"),
+                                   QStringLiteral("KeyCtrl"),
+                                   QStringLiteral("LastFolder"),
+                                   QStringLiteral("Notify"),
+                                   QStringLiteral("Pan"),
+                                   QStringLiteral("Rate"),
+                                   QStringLiteral("Repeat"),
+                                   QStringLiteral("ReverbDelay"),
+                                   QStringLiteral("ReverbEnabled"),
+                                   QStringLiteral("ReverbRate"),
+                                   QStringLiteral("SearchArchive"),
+                                   QStringLiteral("ShowLyrics"),
+                                   QStringLiteral("Shuffle"),
+                                   QStringLiteral("Stereo"),
+                                   QStringLiteral("SurroundEnabled"),
+                                   QStringLiteral("SurroundRate"),
+                                   QStringLiteral("ThreadPriority"),
+                                   QStringLiteral("Voices"),
+                                   QStringLiteral("Volume"),
+                                   QStringLiteral("WindowGeometry")};
         const auto written = stored(run.settingsFile());
         QStringList keys = written->childKeys();
         keys.sort();
@@ -103,6 +118,8 @@ private slots:
         run.app->settings.SearchArchive = 1;
         const QString folder = QStringLiteral("/music/") + QString(300, u'm'); // any length kept
         run.app->settings.LastFolder = folder;
+        run.app->settings.Shuffle = 1;
+        run.app->settings.Notify = 1;
         run.stop();
 
         run.app = std::make_unique<PlayerApp>(run.settingsFile());
@@ -112,6 +129,8 @@ private slots:
         QCOMPARE(run.app->settings.Repeat, 1);
         QCOMPARE(run.app->settings.SearchArchive, 1);
         QCOMPARE(run.app->settings.LastFolder, folder);
+        QCOMPARE(run.app->settings.Shuffle, 1);
+        QCOMPARE(run.app->settings.Notify, 1);
     }
 };
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,6 +89,29 @@ TEST_F(KorvplayRun, RendersSeveralFilesIntoAFolder) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(std::filesystem::file_size(dir.path() / "out" / "tune.wav"), 44u + 3 * 8000);
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "out" / "other.wav"));
+}
+
+// Worker processes render what one process renders in turn, name the song
+// that failed, and leave neither it nor a half-written file behind.
+TEST_F(KorvplayRun, RendersABatchInWorkersAsInTurn) {
+    const std::string second = dir.write("other.mid", test::read_file(song));
+    const std::string junk = dir.write("junk.mid", "this is not a song");
+    const std::vector<std::string> songs{song, junk, second};
+    std::map<std::string, std::string> rendered[2];
+    const std::string jobs[2] = {"1", "3"};
+    for (int run = 0; run < 2; ++run) {
+        const auto out = dir.path() / ("out" + jobs[run]);
+        std::vector<std::string> arguments{"-c", cfg, "-j", jobs[run], "-o", out.string() + "/"};
+        arguments.insert(arguments.end(), songs.begin(), songs.end());
+        const Outcome r = run_korvplay(arguments);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("korvplay: " + junk + ": "), std::string::npos) << r.err;
+        for (const auto& entry : std::filesystem::directory_iterator(out))
+            rendered[run][entry.path().filename().string()] = test::read_file(entry.path());
+    }
+    EXPECT_EQ(rendered[1].size(), 2u) << "tune.wav and other.wav only";
+    EXPECT_TRUE(rendered[1].count("tune.wav") && rendered[1].count("other.wav"));
+    EXPECT_EQ(rendered[0], rendered[1]);
 }
 
 TEST_F(KorvplayRun, ARefusedSongLeavesNoWavFile) {
@@ -210,4 +234,44 @@ TEST_F(KorvplayRun, VerbosityShowsTheEngineMessagesLineByLine) {
     EXPECT_NE(chatty.err.find("\nTrack name: Little tune\n"), std::string::npos);
     EXPECT_NE(chatty.err.find("\n4 supported events, 22050 samples\n"), std::string::npos);
     EXPECT_EQ(chatty.err.find("Trying to open"), std::string::npos); // that is level 3
+}
+
+namespace {
+
+// Two lines of words, a syllable every half second, in a song of 3.5 s.
+std::string sung_song() {
+    test::Track track;
+    track.meta(0, 3, "Star").note_on(0, 0, 60, 100);
+    const char* syllables[] = {"Twin", "kle ", "twin", "kle\r", "lit", "tle ", "star"};
+    for (int i = 0; i < 7; ++i)
+        track.meta(i == 0 ? 0 : 240, 5, syllables[i]);
+    return test::smf(0, 240, {track.note_off(240, 0, 60).end()});
+}
+
+} // namespace
+
+TEST_F(KorvplayRun, LyricsAreShownWithTheInfoAndPrintedAsTheyAreSung) {
+    const std::string sung = dir.write("star.mid", sung_song());
+    const Outcome info = run_korvplay({"--info", "--lyrics", sung});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("  Lyrics:\nTwinkle twinkle\nlittle star\n"), std::string::npos)
+        << info.out;
+
+    const Outcome played = run_korvplay({"-c", cfg, "--lyrics", sung});
+    EXPECT_EQ(played.status, 0) << played.err;
+    EXPECT_EQ(played.out, "Twinkle twinkle\nlittle star\n");
+}
+
+TEST_F(KorvplayRun, ARenderWithLyricsWritesAnLrcFileBesideTheWav) {
+    const std::string sung = dir.write("star.mid", sung_song());
+    const std::string wav = (dir.path() / "star.wav").string();
+    const Outcome r = run_korvplay({"-c", cfg, "--lyrics", "-o", wav, sung});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::read_file((dir.path() / "star.lrc").string()),
+              "[ti:Star]\n[00:00.00]Twinkle twinkle\n[00:02.00]little star\n");
+    EXPECT_EQ(r.out, "") << "a rendered song's words go to the file";
+    // Without --lyrics, or for a song without words, there is none.
+    const std::string plain = (dir.path() / "plain.wav").string();
+    EXPECT_EQ(run_korvplay({"-c", cfg, "--lyrics", "-o", plain, song}).status, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "plain.lrc"));
 }

@@ -88,6 +88,16 @@ QV_PLATFORM_API WaveResult wave_out_write(WaveOut* device, WaveBuffer* buffer);
 // as the writes go, and a slow reader is waited for, never a stall.
 QV_PLATFORM_API bool wave_out_waits_for_writes(const WaveOut* device);
 
+// A device that writes to a file ("wav") rather than plays in real time
+// also takes sound straight from the caller: wave_out_write_now writes it at
+// once on the calling thread, with the output volume applied, and keeps
+// nothing, so no completion follows. A caller uses one way or the other,
+// never both on one device. wave_out_write_now gives bad_argument for a
+// device that plays in real time, failed when the file cannot take it and
+// full once it holds no more (as wave_out_write does).
+QV_PLATFORM_API bool wave_out_writes_through(const WaveOut* device);
+QV_PLATFORM_API WaveResult wave_out_write_now(WaveOut* device, const uint8_t* data, uint32_t bytes);
+
 // Stops and resumes playing where it stopped; queued buffers stay queued.
 QV_PLATFORM_API WaveResult wave_out_pause(WaveOut* device);
 QV_PLATFORM_API WaveResult wave_out_restart(WaveOut* device);
@@ -96,6 +106,12 @@ QV_PLATFORM_API WaveResult wave_out_restart(WaveOut* device);
 // thread, and returns only when no completion of this device is still being
 // delivered on another thread. The pause state is not changed.
 QV_PLATFORM_API WaveResult wave_out_reset(WaveOut* device);
+
+// The frames of sound heard since the device was opened: what the backend
+// has played, less what it still holds before the speakers, followed in
+// real time between the backend's takes. Stands still while paused; buffers
+// handed back by a reset never count. An estimate to a few milliseconds.
+QV_PLATFORM_API uint64_t wave_out_position(WaveOut* device);
 
 // Closes the device; still_playing (and nothing closed) while buffers are queued.
 QV_PLATFORM_API WaveResult wave_out_close(WaveOut* device);

@@ -1,5 +1,6 @@
 #include "app/display/display_strip.h"
 
+#include "app/display/clock_text.h"
 #include "app/display/seven_segment.h"
 
 #include <QMouseEvent>
@@ -25,7 +26,6 @@ constexpr int BAR_TOP = 38, BAR_BOTTOM = 43;
 // 1000 on one place more for each digit, moving the time and status right.
 constexpr uint32_t MAX_MINUTES = 99;
 constexpr int WIDE_SPACING = seven_segment::WIDTH + 1;
-constexpr uint32_t TAIL_SECONDS = 2;
 
 int digitCount(uint32_t value) {
     int digits = 1;
@@ -48,6 +48,7 @@ DisplayStrip::DisplayStrip(QWidget* parent) : QWidget(parent) {
     statusFont_.setFamilies(
         {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
     statusFont_.setPixelSize(std::max(1, 80 * logicalDpiY() / 720));
+    describe();
 }
 
 // Each change is painted at once: the status line, for one, must show while
@@ -57,6 +58,7 @@ void DisplayStrip::SetEntryNumber(uint32_t number) {
     entryNumber_ = number;
     shift_ = std::max(0, digitCount(number) - 3) * WIDE_SPACING;
     update();
+    describe();
 }
 
 void DisplayStrip::SetStopped(bool stopped) {
@@ -68,6 +70,7 @@ void DisplayStrip::SetStopped(bool stopped) {
 void DisplayStrip::SetTitle(const QString& text) {
     titleText_ = text;
     repaint(QRect(QPoint(TITLE_LEFT, TITLE_TOP), QPoint(width() - 1, TITLE_BOTTOM)));
+    describe();
 }
 
 void DisplayStrip::SetStatus(const QString& text) {
@@ -79,11 +82,22 @@ void DisplayStrip::SetPosition(uint32_t seconds) {
     if (seconds == position_) return;
     position_ = seconds;
     repaint(QRegion(timeRect()) + seekBarRect());
+    describe();
 }
 
 void DisplayStrip::SetTotal(uint32_t seconds) {
     totalTime_ = seconds;
     repaint();
+    describe();
+}
+
+// What a screen reader says of the strip: the title, and the song's number
+// and time as words rather than digit pictures.
+void DisplayStrip::describe() {
+    setAccessibleName(titleText_.isEmpty() ? QStringLiteral("No song") : titleText_);
+    setAccessibleDescription(QStringLiteral("Song %1, %2")
+                                 .arg(entryNumber_)
+                                 .arg(ElapsedAndTotal(position_, SongLength(totalTime_))));
 }
 
 QRect DisplayStrip::timeRect() const {
@@ -135,8 +149,7 @@ void DisplayStrip::drawNumber(QPainter& painter, int x, int spacing, int digits,
 // the last note. The seek bar follows the position over the engine's total,
 // which a tap on it is measured against.
 void DisplayStrip::DrawTime(QPainter& painter, uint32_t p) {
-    const uint32_t length = totalTime_ > TAIL_SECONDS ? totalTime_ - TAIL_SECONDS : 0;
-    const uint32_t shown = stopped_ ? length : p;
+    const uint32_t shown = stopped_ ? SongLength(totalTime_) : p;
     const uint32_t minutes = std::min(shown / 60, MAX_MINUTES);
     const uint32_t seconds = shown / 60 > MAX_MINUTES ? 59 : shown % 60;
     drawNumber(painter, MINUTES_X + shift_, seven_segment::WIDTH + 2, 2, minutes);

@@ -42,6 +42,7 @@ private:
     void PaintDisplay(QPainter& painter);
     void DrawTime(QPainter& painter, uint32_t p);
     void drawNumber(QPainter& painter, int x, int spacing, int digits, uint32_t value);
+    void describe();
     QRect timeRect() const;
     QRect seekBarRect() const;
 

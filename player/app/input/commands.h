@@ -32,4 +32,8 @@ enum CommandId : int {
     ID_REWIND = 40074,
     ID_FAST_FORWARD = 40075,
     ID_NOTHING = 40088,
+    // the desktop player's additions
+    ID_SHUFFLE = 40101, // Play menu check item
+    ID_FILTER = 40102,  // shows the list's filter field
+    ID_LYRICS = 40103,  // Play menu check item: the lyrics pane
 };

@@ -179,7 +179,13 @@ void Playlist::AddFolder() {
     const auto folder = dialogs_.SelectFolder(settings_.SearchArchive);
     if (!folder) return;
     const WaitCursor wait;
-    const QDir dir(folder->isEmpty() ? QStringLiteral("/") : *folder); // empty: the root
+    addFolderContents(folder->isEmpty() ? QStringLiteral("/") : *folder, // empty: the root
+                      settings_.SearchArchive != 0);
+    makeFirstCurrent(false);
+}
+
+void Playlist::addFolderContents(const QString& folder, bool withArchives) {
+    const QDir dir(folder);
     // In natural name order (2 before 10); name patterns ignore letter case.
     // The C locale's collation knows no numbers; English stands in for it.
     QCollator order(QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale());
@@ -194,10 +200,32 @@ void Playlist::AddFolder() {
     };
     for (const QFileInfo& file : files({QStringLiteral("*.mid"), QStringLiteral("*.rmi")}))
         AddFile(file.filePath());
-    if (settings_.SearchArchive != 0)
+    if (withArchives)
         for (const QFileInfo& file : files({QStringLiteral("*.lzh")}))
             AddArchive(file.filePath());
+}
+
+int Playlist::AddPaths(const QStringList& paths, int before) {
+    const WaitCursor wait;
+    const int first = count();
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir())
+            addFolderContents(path, true);
+        else if (info.suffix().compare(u"m3u", Qt::CaseInsensitive) == 0 ||
+                 info.suffix().compare(u"m3u8", Qt::CaseInsensitive) == 0)
+            LoadM3u(path);
+        else
+            AddFile(path);
+    }
+    const int added = count() - first;
+    if (added == 0) return -1;
+    before = std::clamp(before, 0, first);
+    for (int i = 0; i < added && before < first; ++i)
+        listView->insertItem(before + i, listView->takeItem(first + i));
+    ReanchorCurrent();
     makeFirstCurrent(false);
+    return before;
 }
 
 void Playlist::OpenFiles() {
@@ -252,27 +280,48 @@ void Playlist::makeFirstCurrent(bool select) {
     MakeCurrent();
 }
 
+QList<int> Playlist::selectedLines() const {
+    QList<int> lines;
+    for (const QModelIndex& index : listView->selectionModel()->selectedIndexes())
+        lines << index.row();
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+bool Playlist::selectionHoldsCurrent() const {
+    const int current = current_;
+    return current >= 0 && listView->item(current) != nullptr &&
+           listView->item(current)->isSelected();
+}
+
 void Playlist::DeleteSelected() {
-    const int line = selectedLine();
-    if (line < 0) return;
-    if (entryAt(line)->isCurrent) {
+    const QList<int> lines = selectedLines();
+    if (lines.isEmpty()) return;
+    if (selectionHoldsCurrent()) {
         LeaveCurrent();
         setCurrent(-1);
     }
-    delete listView->takeItem(line);
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+        delete listView->takeItem(*line);
     ReanchorCurrent();
     listView->clearSelection();
 }
 
+// The selected lines move together by one; at the edge of the list none moves.
 void Playlist::moveSelected(int step) {
-    const int line = selectedLine();
-    if (line < 0) return;
-    const int target = line + step;
-    if (target >= 0 && target < count()) {
+    QList<int> lines = selectedLines();
+    if (lines.isEmpty() || lines.front() + step < 0 || lines.back() + step >= count()) return;
+    if (step > 0) std::reverse(lines.begin(), lines.end());
+    QList<QListWidgetItem*> moved;
+    for (int line : lines) {
         QListWidgetItem* item = listView->takeItem(line);
-        listView->insertItem(target, item);
-        listView->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
+        listView->insertItem(line + step, item);
+        moved << item;
     }
+    listView->clearSelection();
+    for (QListWidgetItem* item : moved)
+        item->setSelected(true);
+    listView->setCurrentItem(moved.front(), QItemSelectionModel::Select);
     ReanchorCurrent();
 }
 

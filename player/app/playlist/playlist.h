@@ -39,6 +39,9 @@ public:
     // The first selected line, -1 for none.
     int selectedLine() const;
     int selectedCount() const;
+    // Every selected line, top to bottom.
+    QList<int> selectedLines() const;
+    bool selectionHoldsCurrent() const;
     // The file the engine plays for an entry: its path, or a member's extracted file.
     QString PlayPath(const PlaylistEntry& entry) const;
 
@@ -51,6 +54,10 @@ public:
     // in a notice. The index of the first entry added; -1 for none.
     int AddGivenFiles(const QStringList& paths);
     void AddFolder();
+    // Adds what a drop brings (MIDI files, archives, folders with their
+    // archives, M3U playlists) before line `before`; the first line added,
+    // -1 when nothing was.
+    int AddPaths(const QStringList& paths, int before);
     void OpenFiles();
     void OpenPlaylist();
     void SavePlaylist();
@@ -95,6 +102,7 @@ signals:
 private:
     void append(const PlaylistEntry& entry, const QString& title, const QString& name);
     void moveSelected(int step);
+    void addFolderContents(const QString& folder, bool withArchives);
     void makeFirstCurrent(bool select);
     bool mayExtract(const QString& memberName) const;
 
