@@ -13,8 +13,10 @@ set(QUAVERLY_QT_TEST_CASES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/qt_test_cases_list.c
 
 function(quaverly_qt_test_cases target prefix timeout)
     cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "LAUNCHER;ENVIRONMENT;PROPERTIES")
-    set(cases_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_cases.cmake)
-    set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+    # Named by the prefix: one executable may be registered twice, e.g. in
+    # two environments.
+    set(cases_file ${CMAKE_CURRENT_BINARY_DIR}/${prefix}_cases.cmake)
+    set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${prefix}_include.cmake)
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND ${CMAKE_COMMAND}
             -D EXECUTABLE=$<TARGET_FILE:${target}>
