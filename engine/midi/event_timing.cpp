@@ -6,6 +6,7 @@
 #include "core/settings.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace korv {
 namespace {
@@ -85,24 +86,64 @@ TempoState starting_tempo(const MidiFile& midi, int32_t rate) {
                                        : tempo_state(500000, midi.division, rate);
 }
 
+SongTimer::SongTimer(const MidiFile& midi, int32_t rate, int64_t limit)
+    : midi_(midi), rate_(rate), limit_(limit), tempo_(starting_tempo(midi, rate)) {}
+
+std::pair<int64_t, int64_t> SongTimer::after(int64_t delta) const {
+    if (first_note_ != Done || delta <= 0) return {sample_time_, accumulator_};
+    // At fine rates a huge delta at a slow tempo would overflow the product.
+    if (tempo_.samples_per_tick > 0 && delta > limit_ / tempo_.samples_per_tick)
+        return {limit_, accumulator_};
+    const int64_t sum = accumulator_ + tempo_.fraction * delta;
+    const int64_t time = sample_time_ + tempo_.samples_per_tick * delta + (sum >> 16);
+    return {std::min(time, limit_), sum & 0xFFFF};
+}
+
+int64_t SongTimer::step(const EventNode& node) {
+    if (node.kind == NoteOn && first_note_ == Waiting) first_note_ = FirstNote;
+    std::tie(sample_time_, accumulator_) = after(int64_t{node.time} - previous_tick_);
+    if (first_note_ == FirstNote) first_note_ = Done;
+    if (node.kind == Tempo && midi_.ticks_per_second == 0.0)
+        tempo_ = tempo_state(node.a << 16 | node.b << 8 | node.channel, midi_.division, rate_);
+    previous_tick_ = node.time;
+    return sample_time_;
+}
+
+int64_t SongTimer::time_at(int64_t tick) const {
+    return after(tick - previous_tick_).first;
+}
+
 Song convert_events(const MidiFile& midi) {
-    const int32_t rate = output_driver.rate;
-    report_tempo(starting_tempo(midi, rate));
+    SongTimer timer(midi, output_driver.rate, MAX_SONG_SAMPLES);
+    report_tempo(timer.tempo());
+    // Lyrics are timed as an event at their tick would be, without taking
+    // part in the sum, so that the events' times stay exactly as they were.
+    const std::vector<LyricText>& texts = midi.lyric_texts;
+    std::vector<int32_t> lyric_times;
+    lyric_times.reserve(texts.size());
+    const auto time_lyrics_before = [&](int64_t tick) {
+        while (lyric_times.size() < texts.size() && texts[lyric_times.size()].tick < tick)
+            lyric_times.push_back(
+                static_cast<int32_t>(timer.time_at(texts[lyric_times.size()].tick)));
+    };
     Song song;
     song.events = checked_array<SongEvent>(static_cast<std::size_t>(midi.events.count()) + 1);
     ChannelGrooming grooming[16];
     int32_t count = 0;
-    const auto record = [&](EventNode& node, int64_t time, const TempoState& tempo) {
-        control.message(Info, 4, "%6d: ch %2d: event %d (%d,%d)", node.time, node.channel + 1,
-                        node.kind, node.a, node.b);
+    for (EventNode* node = midi.events.head(); node != nullptr; node = node->next) {
+        time_lyrics_before(node->time);
+        control.message(Info, 4, "%6d: ch %2d: event %d (%d,%d)", node->time, node->channel + 1,
+                        node->kind, node->a, node->b);
         // A tempo node's channel byte is tempo data; the mask keeps the index in range.
-        const bool retained = retain(node, grooming[node.channel & 15]);
-        if (node.kind == Tempo && midi.ticks_per_second == 0.0) report_tempo(tempo);
+        const bool retained = retain(*node, grooming[node->channel & 15]);
+        const auto time = static_cast<int32_t>(timer.step(*node));
+        if (node->kind == Tempo && midi.ticks_per_second == 0.0) report_tempo(timer.tempo());
         if (retained)
-            song.events[count++] =
-                SongEvent{static_cast<int32_t>(time), node.channel, node.kind, node.a, node.b};
-    };
-    song.length = static_cast<int32_t>(time_events(midi, rate, MAX_SONG_SAMPLES, record));
+            song.events[count++] = SongEvent{time, node->channel, node->kind, node->a, node->b};
+    }
+    time_lyrics_before(INT64_MAX);
+    song.lyrics = make_lyrics(texts, lyric_times, karaoke_name(current_filename));
+    song.length = static_cast<int32_t>(timer.end());
     song.events[count++] = SongEvent{song.length, 0, EndOfSong, 0, 0};
     song.event_count = count;
     return song;
@@ -122,10 +163,10 @@ int32_t song_milliseconds(std::FILE* file) {
     // Timed in microseconds with the engine's own arithmetic: its 16.16
     // truncation then costs far less than the millisecond given.
     constexpr int32_t MICROSECONDS = 1000000;
-    constexpr int64_t LIMIT = int64_t{INT32_MAX} * 1000;
-    const int64_t time = time_events(*midi, MICROSECONDS, LIMIT,
-                                     [](const EventNode&, int64_t, const TempoState&) {});
-    return static_cast<int32_t>((time + 500) / 1000);
+    SongTimer timer(*midi, MICROSECONDS, int64_t{INT32_MAX} * 1000);
+    for (const EventNode* node = midi->events.head(); node != nullptr; node = node->next)
+        timer.step(*node);
+    return static_cast<int32_t>((timer.end() + 500) / 1000);
 }
 
 } // namespace korv

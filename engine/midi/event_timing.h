@@ -6,7 +6,7 @@
 
 #include "midi/smf_reader.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace korv {
 
@@ -29,53 +29,38 @@ TempoState time_code_tempo(double ticks_per_second, int32_t rate);
 // The speed a song starts at: the default tempo, or a time code's own.
 TempoState starting_tempo(const MidiFile& midi, int32_t rate);
 
-// The song's clock in samples: tick deltas at the current tempo, the 16.16
-// fraction carried from one delta to the next, the time held at `limit`.
-struct SampleClock {
-    TempoState tempo;
-    int64_t limit = MAX_SONG_SAMPLES;
+// Times the reader's list in samples at `rate`, node by node in order: tick
+// deltas at the current tempo, the 16.16 fraction carried from one delta to
+// the next, time counted from the first note on and held at `limit`.
+class SongTimer {
+public:
+    SongTimer(const MidiFile& midi, int32_t rate, int64_t limit);
+
+    // Moves the clock to the node (the next of the list) and applies the
+    // tempo it sets; the node's time.
+    int64_t step(const EventNode& node);
+    // The time an event at `tick` (not before the last node's) would get,
+    // without moving the clock.
+    int64_t time_at(int64_t tick) const;
+    // The song's length: an end of track after the last event keeps the
+    // song's closing rest.
+    int64_t end() const { return time_at(midi_.end_tick); }
+    const TempoState& tempo() const { return tempo_; }
+
+private:
+    // `delta` ticks on from the clock's time: the sum and the new fraction.
+    std::pair<int64_t, int64_t> after(int64_t delta) const;
+
+    const MidiFile& midi_;
+    const int32_t rate_;
+    const int64_t limit_;
+    TempoState tempo_;
     // 64-bit so that huge deltas and tempos saturate instead of wrapping around.
-    int64_t sample_time = 0;
-    int64_t accumulator = 0;
-
-    void advance(int64_t delta) {
-        if (delta <= 0) return;
-        // At fine rates a huge delta at a slow tempo would overflow the product.
-        if (tempo.samples_per_tick > 0 && delta > limit / tempo.samples_per_tick) {
-            sample_time = limit;
-            return;
-        }
-        accumulator += tempo.fraction * delta;
-        sample_time += tempo.samples_per_tick * delta + (accumulator >> 16);
-        accumulator &= 0xFFFF;
-        sample_time = std::min(sample_time, limit);
-    }
+    int64_t sample_time_ = 0;
+    int64_t accumulator_ = 0;
+    int32_t previous_tick_ = 0;
+    enum { Waiting, FirstNote, Done } first_note_ = Waiting;
 };
-
-// Walks the reader's list in order and gives `visit(node, sample_time,
-// tempo)` each node with its time at `rate` (after a tempo node, the tempo it
-// sets); time counts from the first note on, and an end of track after the
-// last event keeps the song's closing rest. Returns the song's length; no
-// time goes beyond `limit`.
-template <typename Visit>
-int64_t time_events(const MidiFile& midi, int32_t rate, int64_t limit, Visit&& visit) {
-    const bool time_code = midi.ticks_per_second > 0.0;
-    SampleClock clock{starting_tempo(midi, rate), limit};
-    int32_t previous_tick = 0;
-    enum { Waiting, FirstNote, Done } first_note = Waiting;
-    for (EventNode* node = midi.events.head(); node != nullptr; node = node->next) {
-        if (node->kind == NoteOn && first_note == Waiting) first_note = FirstNote;
-        if (first_note == Done) clock.advance(int64_t{node->time} - previous_tick);
-        if (first_note == FirstNote) first_note = Done;
-        if (node->kind == Tempo && !time_code)
-            clock.tempo =
-                tempo_state(node->a << 16 | node->b << 8 | node->channel, midi.division, rate);
-        visit(*node, clock.sample_time, clock.tempo);
-        previous_tick = node->time;
-    }
-    if (first_note == Done) clock.advance(int64_t{midi.end_tick} - previous_tick);
-    return clock.sample_time;
-}
 
 Song convert_events(const MidiFile& midi);
 

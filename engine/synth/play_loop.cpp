@@ -249,6 +249,7 @@ void change_amplification(int32_t amount) {
 }
 
 int32_t write_block(int32_t frames) {
+    output_driver.block_song_time = play_state.song_clock - frames;
     const int32_t rc = output_driver.write(mix_buffer.data(), frames);
     return rc < 0 ? PLAY_RESULT_DEVICE_LOST : rc;
 }

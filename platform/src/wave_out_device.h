@@ -64,6 +64,17 @@ struct WaveOut {
     bool failed = false;
     bool full = false;
     bool closing = false;
+
+    // Where the listener is, for wave_out_position: `played` frames have
+    // left the queue, the last of them at `played_at`. The backend sets
+    // `lead` (frames it takes before they sound) and `tick` (frames it
+    // plays between takes, beyond the lead).
+    uint64_t played = 0;
+    std::chrono::steady_clock::time_point played_at{};
+    std::chrono::steady_clock::time_point paused_at{};
+    uint32_t lead = 0;
+    uint32_t tick = 0;
+    uint32_t ahead = 0; // frames known to sound after played_at, at most lead + tick
 };
 
 // Takes up to `bytes` of sound from the queue (none while paused or failed),
