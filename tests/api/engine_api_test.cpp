@@ -1,7 +1,10 @@
 #include "engine_fixture.h"
 
 #include "platform/text.h"
+#include "wav_reader.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -273,4 +276,28 @@ TEST_F(EngineTest, CorpusSongsRenderTheSameTwiceWithFreepats) {
         EXPECT_NE(first.find_first_not_of('\0', 44), std::string::npos) << song << " is silent";
         EXPECT_TRUE(first == second) << song;
     }
+}
+
+TEST_F(EngineTest, SongsEndInSilenceWithFreepats) {
+    const char* freepats = "/etc/timidity/freepats.cfg";
+    if (!std::filesystem::exists(freepats)) GTEST_SKIP() << "freepats is not installed";
+    platform::copy_to_buffer(platform::utf8_to_utf16(freepats), config.ConfigFile, 256);
+    ASSERT_EQ(korv_set_configuration(&config), 0);
+    // A short celesta note: its long release still sounds when the
+    // two-second tail ends, and used to stop dead at about -55 dBFS.
+    Track track;
+    track.program(0, 0, 8).note_on(0, 0, 72, 127).note_off(24, 0, 72).end();
+    render(write_song("celesta.mid", smf(0, 240, {track})), "celesta.wav");
+    const auto wav = read_wav(dir.path() / "celesta.wav");
+    ASSERT_TRUE(wav);
+    const std::vector<int16_t> samples = wav->samples_16();
+    ASSERT_GT(samples.size(), 22050u * 2 * 2);
+    const auto peak = [&](std::size_t from_end, std::size_t count) {
+        int level = 0;
+        for (std::size_t i = samples.size() - from_end; i < samples.size() - from_end + count; ++i)
+            level = std::max(level, std::abs(int{samples[i]}));
+        return 20.0 * std::log10(std::max(level, 1) / 32768.0);
+    };
+    EXPECT_GT(peak(2 * 441, 2 * 100), -55.0); // still sounding when the fade begins
+    EXPECT_LT(peak(2 * 22, 2 * 22), -60.0);   // the last millisecond
 }

@@ -20,6 +20,7 @@ namespace {
 struct OutputLog {
     int64_t frames_written = 0;
     int writes = 0, drains = 0, discards = 0;
+    std::vector<MixValue> left; // the left value of every frame written
 };
 OutputLog output_log;
 
@@ -29,7 +30,9 @@ protected:
         SynthTest::SetUp();
         output_log = {};
         saved_ = {output_driver.write, output_driver.drain, output_driver.discard};
-        output_driver.write = [](const MixValue*, int32_t frames) {
+        output_driver.write = [](const MixValue* mix, int32_t frames) {
+            for (int32_t i = 0; i < frames; ++i)
+                output_log.left.push_back(mix[2 * i]);
             output_log.frames_written += frames;
             ++output_log.writes;
             return 0;
@@ -101,6 +104,25 @@ TEST_F(PlayLoopTest, ASongRendersItsLengthAndTwoSecondsOfDecay) {
     EXPECT_EQ(output_log.frames_written, 30000 + 2 * 44100);
     EXPECT_EQ(output_log.drains, 1);
     EXPECT_EQ(output_log.discards, 0);
+}
+
+TEST_F(PlayLoopTest, VoicesStillSoundingFadeOutOverTheTailsLast20Ms) {
+    // A key held through the end on a constant sample: a steady level until
+    // the fade. The second song's fade would straddle a block boundary.
+    for (int32_t end : {30000, 30700}) {
+        output_log = {};
+        play({event(0, NoEvent, 0), note_on(0, 60), end_at(end)});
+        const std::vector<MixValue>& left = output_log.left;
+        ASSERT_EQ(std::ssize(left), end + 2 * 44100) << end;
+        constexpr int32_t FADE = 882; // 20 ms at 44100 Hz
+        const auto fade_start = left.end() - FADE;
+        const MixValue steady = *(fade_start - 1);
+        EXPECT_GT(steady, 0);
+        EXPECT_EQ(*(fade_start - 1000), steady) << end;
+        for (int32_t i = 0; i < FADE; ++i)
+            ASSERT_EQ(fade_start[i], steady * (FADE - 1 - i) / FADE) << end << ", frame " << i;
+        EXPECT_EQ(left.back(), 0);
+    }
 }
 
 TEST_F(PlayLoopTest, CommandsActBetweenBlocks) {
