@@ -30,6 +30,7 @@ struct OutputDriver {
     int32_t (*write)(const MixValue* mix, int32_t frames) = nullptr; // 0, or -1: the device stopped
     void (*drain)() = nullptr;
     void (*discard)() = nullptr;
+    void (*fade_out)() = nullptr; // drops what is queued after a short fade
     // Set while the device is open, so that a fatal allocation failure can
     // silence and close it before the process ends.
     std::atomic<bool> device_open{false};

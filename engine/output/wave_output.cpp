@@ -22,6 +22,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto DRAIN_POLL = std::chrono::milliseconds(10);
+constexpr int32_t FADE_OUT_PER_SECOND = 100; // fades last 10 ms
 constexpr auto STALL_GRACE = std::chrono::seconds(5);
 // The configured count is not checked elsewhere; this bound keeps the ring's
 // memory sane (256 buffers of 16 KiB).
@@ -42,6 +43,9 @@ struct Driver {
     std::atomic<int32_t> queued{0};
     std::atomic<bool> draining{false};
     std::atomic<bool> failed{false};
+    // Set by interrupt_write: the write waiting for a buffer (or the next
+    // one) gives up its block, so that the play loop sees its command now.
+    std::atomic<bool> interrupted{false};
     // Signalled while at least one buffer is free.
     platform::ManualResetEvent buffer_free{true};
 
@@ -131,11 +135,23 @@ int32_t give_up() {
     return -1;
 }
 
-bool wait_for_free_buffer() {
+enum class Wait { free, interrupted, stalled };
+
+// Waits until the buffer write fills next is free: buffers come back in
+// order, so it is free exactly when not every buffer is queued.
+Wait wait_for_free_buffer() {
     StallWatch watch;
-    while (!driver.buffer_free.wait_for(watch.remaining()))
-        if (watch.stalled()) return false;
-    return true;
+    for (;;) {
+        if (driver.interrupted.exchange(false)) return Wait::interrupted;
+        if (driver.buffer_free.wait_for(watch.remaining())) {
+            if (driver.queued < driver.buffer_count) return Wait::free;
+            // Woken by an interrupt that is already taken: wait on.
+            driver.buffer_free.reset();
+            if (driver.queued < driver.buffer_count) driver.buffer_free.set();
+        } else if (watch.stalled()) {
+            return Wait::stalled;
+        }
+    }
 }
 
 void reset_device_locked() {
@@ -229,6 +245,7 @@ int open_device() {
     driver.queued = 0;
     driver.draining = false;
     driver.failed = false;
+    driver.interrupted = false;
     driver.buffer_free.set();
     platform::WaveOut* device = nullptr;
     if (platform::wave_out_open(format, buffer_done, nullptr, &device) !=
@@ -262,7 +279,14 @@ int32_t write_block(const MixValue* mix, int32_t frames) {
     if (driver.failed || driver.device == nullptr) return -1;
     frames = std::clamp(frames, 0, BLOCK_FRAMES);
     if (frames == 0) return 0;
-    if (!wait_for_free_buffer()) return give_up();
+    switch (wait_for_free_buffer()) {
+    case Wait::stalled:
+        return give_up();
+    case Wait::interrupted:
+        return 0; // the block is not played
+    case Wait::free:
+        break;
+    }
 
     platform::WaveBuffer& buffer = driver.headers[driver.next_buffer];
     const int32_t count = frames * driver.channels;
@@ -314,6 +338,24 @@ void drain_device() {
     driver.draining = false;
 }
 
+// What is queued goes unplayed at once, after a short fade of what was to
+// play next, so that the next song's blocks follow without a click. The
+// device keeps playing (the fade, then the next song's first block as soon
+// as it comes): the buffers handed back do not count as running dry.
+void fade_out_device() {
+    if (driver.failed || driver.device == nullptr) return;
+    driver.draining = true;
+    release_device();
+    {
+        const std::lock_guard queue_guard(driver.queue_lock);
+        platform::wave_out_fade_reset(
+            driver.device, static_cast<uint32_t>(output_driver.rate / FADE_OUT_PER_SECOND));
+        driver.buffer_free.set();
+        driver.queued = 0;
+    }
+    driver.draining = false;
+}
+
 } // namespace
 
 void output_install() {
@@ -322,6 +364,7 @@ void output_install() {
     output_driver.write = write_block;
     output_driver.drain = drain_device;
     output_driver.discard = drain_device;
+    output_driver.fade_out = fade_out_device;
 }
 
 void set_device_paused(bool paused) {
@@ -330,6 +373,11 @@ void set_device_paused(bool paused) {
     driver.user_paused = paused;
     ++driver.pause_changes;
     apply_transport_locked();
+}
+
+void interrupt_write() {
+    driver.interrupted = true;
+    driver.buffer_free.set();
 }
 
 void reset_device() {

@@ -381,8 +381,11 @@ int32_t check_commands() {
             return moved ? PLAY_RESULT_MOVED : 0;
         case CMD_STOP:
         case CMD_SKIP_TO_END:
-        case CMD_PLAY_NEW_FILE:
             output_driver.discard();
+            return command;
+        case CMD_PLAY_NEW_FILE:
+            // The next song is wanted now: the old one's queued sound goes.
+            output_driver.fade_out();
             return command;
         case CMD_FAST_FORWARD: {
             const int64_t target = int64_t{ps.song_clock} + amount;

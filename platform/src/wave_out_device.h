@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -57,12 +58,16 @@ struct WaveOut {
     bool paused = false;
     bool failed = false;
     bool closing = false;
+    // Played before the queue: the faded copy that wave_out_fade_reset made
+    // of what the queue was to play next (at most 20 ms, reserved at open).
+    std::vector<uint8_t> fade_tail;
+    std::size_t fade_offset = 0; // bytes of fade_tail already played
 };
 
 // Takes up to `bytes` of sound from the queue (none while paused or failed),
 // copying it to `out` with the output volume applied, or dropping it when
-// `out` is null. Buffers played to their end move to the finished list.
-// Returns the bytes taken.
+// `out` is null, the fade tail of a fade reset first. Buffers played to
+// their end move to the finished list. Returns the bytes taken.
 std::size_t take_sound(WaveOut& device, uint8_t* out, std::size_t bytes);
 
 // Hands every finished buffer back through the callback, without the lock.

@@ -19,7 +19,7 @@ namespace {
 // Counts what the play loop hands to the output driver.
 struct OutputLog {
     int64_t frames_written = 0;
-    int writes = 0, drains = 0, discards = 0;
+    int writes = 0, drains = 0, discards = 0, fades = 0;
     std::vector<MixValue> left; // the left value of every frame written
 };
 OutputLog output_log;
@@ -29,7 +29,8 @@ protected:
     void SetUp() override {
         SynthTest::SetUp();
         output_log = {};
-        saved_ = {output_driver.write, output_driver.drain, output_driver.discard};
+        saved_ = {output_driver.write, output_driver.drain, output_driver.discard,
+                  output_driver.fade_out};
         output_driver.write = [](const MixValue* mix, int32_t frames) {
             for (int32_t i = 0; i < frames; ++i)
                 output_log.left.push_back(mix[2 * i]);
@@ -39,6 +40,7 @@ protected:
         };
         output_driver.drain = [] { ++output_log.drains; };
         output_driver.discard = [] { ++output_log.discards; };
+        output_driver.fade_out = [] { ++output_log.fades; };
         instrument_.sample_count = 1;
         instrument_.samples = std::make_unique<PatchSample[]>(1);
         instrument_.samples[0] = sample_of(std::vector<int16_t>(50000, 3000));
@@ -54,7 +56,8 @@ protected:
     }
     void TearDown() override {
         (*tone_banks[0])[0].instrument = nullptr;
-        std::tie(output_driver.write, output_driver.drain, output_driver.discard) = saved_;
+        std::tie(output_driver.write, output_driver.drain, output_driver.discard,
+                 output_driver.fade_out) = saved_;
         SynthTest::TearDown();
     }
     void start(std::vector<SongEvent> events) {
@@ -73,7 +76,7 @@ protected:
     std::vector<SongEvent> events_;
     int32_t unused_ = 0;
     std::tuple<decltype(output_driver.write), decltype(output_driver.drain),
-               decltype(output_driver.discard)>
+               decltype(output_driver.discard), decltype(output_driver.fade_out)>
         saved_;
 };
 
@@ -132,13 +135,14 @@ TEST_F(PlayLoopTest, CommandsActBetweenBlocks) {
         int32_t skip_or_target;
         int32_t result;
         int discards;
+        int fades;
     };
     const Case cases[] = {
-        {CMD_STOP, 0, CMD_STOP, 1},
-        {CMD_SKIP_TO_END, 0, CMD_SKIP_TO_END, 1},
-        {CMD_PLAY_NEW_FILE, 0, CMD_PLAY_NEW_FILE, 1},
-        {CMD_FAST_FORWARD, 20, CMD_SKIP_TO_END, 0}, // past the end: no discard
-        {CMD_SEEK, 30, CMD_SKIP_TO_END, 1},         // past the end: discarded first
+        {CMD_STOP, 0, CMD_STOP, 1, 0},
+        {CMD_SKIP_TO_END, 0, CMD_SKIP_TO_END, 1, 0},
+        {CMD_PLAY_NEW_FILE, 0, CMD_PLAY_NEW_FILE, 0, 1}, // the queued sound goes at once
+        {CMD_FAST_FORWARD, 20, CMD_SKIP_TO_END, 0, 0},   // past the end: no discard
+        {CMD_SEEK, 30, CMD_SKIP_TO_END, 1, 0},           // past the end: discarded first
     };
     for (const Case& c : cases) {
         output_log = {};
@@ -148,6 +152,7 @@ TEST_F(PlayLoopTest, CommandsActBetweenBlocks) {
         EXPECT_EQ(play(song), c.result) << c.command;
         EXPECT_EQ(output_log.frames_written, BLOCK_FRAMES) << c.command;
         EXPECT_EQ(output_log.discards, c.discards) << c.command;
+        EXPECT_EQ(output_log.fades, c.fades) << c.command;
     }
 }
 
