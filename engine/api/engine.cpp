@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace korv {
@@ -264,7 +265,13 @@ void engine_play(const char16_t* path) {
         engine.playing = 1;
     }
     join_player();
-    engine.player = std::thread(player_thread);
+    try {
+        engine.player = std::thread(player_thread);
+    } catch (const std::system_error&) {
+        // No thread to play on: as for a device that cannot be opened.
+        const std::lock_guard lock(engine.transport_mutex);
+        become_idle(NOTIFY_DEVICE_ERROR);
+    }
 }
 
 void engine_play_blocking(const char16_t* path) {

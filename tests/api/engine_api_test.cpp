@@ -3,8 +3,13 @@
 #include "platform/text.h"
 #include "wav_reader.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -214,6 +219,37 @@ TEST_F(EngineTest, CommandsWhileAStoppedSongEndsAreForItOrForTheNextFile) {
     korv_stop();
     EXPECT_TRUE(wait_until_idle());
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+namespace {
+
+// Plays `song` with no address space left for a thread's stack; ends the
+// process with 0 when that gave a device error and an idle engine.
+[[noreturn]] void play_without_room_for_a_thread(const std::u16string& song,
+                                                 RecordingWindow& window) {
+    long pages = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) std::_Exit(2);
+    std::fclose(statm);
+    const rlim_t room = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (2 << 20);
+    const rlimit limit{room, room};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
+    korv_play(song.c_str());
+    const bool reported = window.wait_for(NOTIFY_DEVICE_ERROR, 1, 5s);
+    std::_Exit(reported && korv_get_status() == 0 ? 0 : 1);
+}
+
+} // namespace
+
+// korv_play cannot start its player thread: a device error and an idle
+// engine, not the end of the host program.
+TEST_F(EngineTest, APlayerThreadThatCannotStartIsADeviceError) {
+    korv_set_output(u"null");
+    const std::u16string song = song_file("unplayed", 2);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(play_without_room_for_a_thread(song, window), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST_F(EngineTest, LongPathsAreRefusedAndNothingIsPosted) {
     const std::u16string long_path(300, u'a');
