@@ -246,7 +246,7 @@ namespace {
 TEST_F(EngineTest, APlayerThreadThatCannotStartIsADeviceError) {
     korv_set_output(u"null");
     const std::u16string song = song_file("unplayed", 2);
-    GTEST_FLAG_SET(death_test_style, "fast");
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process: no thread stacks cached
     EXPECT_EXIT(play_without_room_for_a_thread(song, window), ::testing::ExitedWithCode(0), "");
 }
 #endif
