@@ -154,13 +154,16 @@ Wait wait_for_free_buffer() {
     }
 }
 
+// The user's pause goes with the reset even while no device is open (a
+// stop between songs): kept, it would hold the next song's device paused
+// with no pause left to undo it.
 void reset_device_locked() {
-    if (driver.device == nullptr) return;
     const std::lock_guard queue_guard(driver.queue_lock);
     {
         const std::lock_guard guard(driver.transport_lock);
-        driver.device_paused = true;
         driver.user_paused = false;
+        if (driver.device == nullptr) return;
+        driver.device_paused = true;
         apply_transport_locked();
     }
     // Every completion has been delivered when this returns.
