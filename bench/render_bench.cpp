@@ -13,7 +13,7 @@
 #include "synth/mix.h"
 #include "synth/play_loop.h"
 #include "synth/play_state.h"
-#include "synth/resample.h"
+#include "synth/voice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,18 +68,9 @@ PatchSample make_sample(const Scenario& scenario) {
 // Notes a semitone apart from C1 (up to 80 of them, then again), all key down.
 void start_voices(const PatchSample& sample, int count) {
     for (int number = 0; number < count; ++number) {
-        VoiceState& voice = voices[static_cast<std::size_t>(number)];
-        voice = VoiceState{};
-        voice.status = Sounding;
-        voice.velocity = 100;
-        voice.wave = &sample;
-        voice.base_pitch = NOTE_FREQUENCY[static_cast<std::size_t>(24 + number % 80)];
-        voice.trem_phase_step = sample.trem_phase_step;
-        voice.vib_period = sample.vib_period;
-        voice.pan = sample.pan;
-        voice_update_pitch(voice);
-        voice_compute_gain(voice);
-        voice_apply_levels(voice);
+        const auto key = static_cast<uint8_t>(24 + number % 80);
+        voice_start(voices[static_cast<std::size_t>(number)], sample,
+                    SongEvent{0, 0, NoteOn, key, 100}, NOTE_FREQUENCY[key]);
     }
 }
 
@@ -89,6 +80,7 @@ void render(benchmark::State& state, Scenario scenario) {
     output_driver.encoding = OUT_SIGNED | OUT_16BIT | (scenario.mono ? OUT_MONO : 0);
     settings.voices = count;
     master_gain_update();
+    channels.fill(ChannelState{});
     const PatchSample sample = make_sample(scenario);
     start_voices(sample, count);
     for (auto _ : state) {

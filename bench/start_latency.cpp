@@ -45,7 +45,9 @@ int main(int argc, char** argv) {
         while (first_write_ns == 0 && korv::engine_status() != 0)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         const double ms =
-            first_write_ns == 0 ? -1.0 : (first_write_ns - start.time_since_epoch().count()) / 1e6;
+            first_write_ns == 0
+                ? -1.0
+                : static_cast<double>(first_write_ns - start.time_since_epoch().count()) / 1e6;
         std::printf("%-60s %8.1f ms\n", argv[i], ms);
         korv::engine_stop();
         while (korv::engine_status() != 0)

@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     googletest libgtest-dev libbenchmark-dev
     qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev fonts-dejavu-core
-    libsdl2-dev
+    libsdl2-dev libuchardet-dev
     freepats
     pulseaudio pulseaudio-utils sox dbus xdg-utils
     clang libclang-rt-14-dev clang-format clang-tidy

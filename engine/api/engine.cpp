@@ -341,15 +341,15 @@ int32_t play_midi_file(const char* name) {
     post_notification(NOTIFY_FILE_LOADING, 0);
     control.message(Info, 1, "MIDI file: %s", name);
     const bool from_stdin = std::string_view(name) == "-";
-    std::FILE* file = stdin;
+    platform::RegularFile opened;
     if (from_stdin) {
         platform::copy_to_buffer("(stdin)", current_filename, CURRENT_FILENAME_SIZE);
-    } else if ((file = open_on_search_path(name, 2)) == nullptr) {
+    } else if (!(opened = open_on_search_path(name, 2))) {
         return PLAY_RESULT_ERROR;
     }
     control.report_file_name(current_filename);
-    std::optional<Song> song = read_song(file);
-    if (!from_stdin) close_opened_file(file);
+    std::optional<Song> song = read_song(from_stdin ? stdin : opened.get());
+    opened.reset();
     if (!song) return PLAY_RESULT_ERROR;
     control.message(Info, 2, "%d supported events, %d samples", song->event_count, song->length);
     control.report_total_time(song->length);

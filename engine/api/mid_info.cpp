@@ -1,8 +1,9 @@
 #include "api/mid_info.h"
 
+#include "platform/regular_file.h"
+
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 namespace korv {
 namespace {
@@ -20,10 +21,6 @@ std::string* slot_for(MidInfo& info, unsigned char type) {
 bool is_leading_meta(const unsigned char* b) {
     return b[0] == 0x00 && b[1] == 0xFF && std::memcmp(b, TRACK_ID, 4) != 0;
 }
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // Positions the file just after the first "MTrk"; false when there is none
 // in the first MiB. A MIDI file has its first track within its first few
@@ -45,7 +42,7 @@ bool find_track(std::FILE* file) {
 
 MidInfo mid_info_from_file(const char* path) {
     MidInfo info;
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+    const platform::RegularFile file = platform::open_regular_file(path);
     if (!file || !find_track(file.get())) return info;
     unsigned char skip_length[4];
     if (std::fread(skip_length, 1, 4, file.get()) != 4) return info;

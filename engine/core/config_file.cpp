@@ -4,6 +4,7 @@
 #include "core/search_path.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -15,11 +16,12 @@ namespace korv {
 namespace {
 
 constexpr int MAX_WORDS = 10;
-constexpr int LINE_PIECE = 1024; // pieces of at most 1023 bytes
+constexpr int LINE_BUFFER = 1024; // lines of at most 1023 bytes, line end included
 constexpr int MAX_AMP = 800;
 
 int source_depth = 0;
-int sourced_files = 0; // since the top-level parse began
+int sourced_files = 0;       // since the top-level parse began
+bool sourced_failed = false; // a sourced file failed since the top-level parse began
 
 struct Line {
     const char* path;
@@ -41,12 +43,25 @@ Words split_words(char* text) {
     return words;
 }
 
+constexpr long NUMBER_LIMIT = 1L << 20;
+
 // The usual decimal conversion (12abc is 12, abc is 0), limited to the int
 // range so that absurd numbers are simply out of every allowed range and
 // arithmetic on them cannot overflow.
 int to_number(const char* text) {
-    constexpr long LIMIT = 1L << 20;
-    return static_cast<int>(std::clamp(std::strtol(text, nullptr, 10), -LIMIT, LIMIT));
+    return static_cast<int>(
+        std::clamp(std::strtol(text, nullptr, 10), -NUMBER_LIMIT, NUMBER_LIMIT));
+}
+
+// An option value that must be a whole decimal number: "5x", "1e9", "" and
+// "xyz" are none, where the leading-digits rule would read 5, 1, 0 and 0.
+bool whole_number(const char* text, int& value) {
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno == ERANGE) return false;
+    value = static_cast<int>(std::clamp(number, -NUMBER_LIMIT, NUMBER_LIMIT));
+    return true;
 }
 
 bool is_digit(char c) {
@@ -67,10 +82,9 @@ bool parse_pan(const char* value, int32_t& pan) {
     if (std::strcmp(value, "center") == 0) return pan = 64, true;
     if (std::strcmp(value, "left") == 0) return pan = 0, true;
     if (std::strcmp(value, "right") == 0) return pan = 127, true;
-    const int computed = ((to_number(value) + 100) * 100) / 157;
-    if (computed < 0 || computed > 127) return false;
-    if (computed == 0 && value[0] != '-' && !is_digit(value[0])) return false;
-    pan = computed;
+    int number = 0;
+    if (!whole_number(value, number) || number < -100 || number > 100) return false;
+    pan = ((number + 100) * 100) / 157;
     return true;
 }
 
@@ -80,16 +94,15 @@ int apply_option(const Line& line, const char* option, PatchSlot& slot) {
     if (equals == nullptr) return fail(line, "bad patch option %s\n", option);
     const std::string_view key(option, static_cast<std::size_t>(equals - option));
     const char* value = equals + 1;
+    int number = 0;
     if (key == "amp") {
-        const int amp = to_number(value);
-        if (!is_digit(value[0]) || amp < 0 || amp > MAX_AMP)
+        if (!is_digit(value[0]) || !whole_number(value, number) || number > MAX_AMP)
             return fail(line, "amplification must be between 0 and %d\n", MAX_AMP);
-        slot.amp = amp;
+        slot.amp = number;
     } else if (key == "note") {
-        const int note = to_number(value);
-        if (!is_digit(value[0]) || note < 0 || note > 127)
+        if (!is_digit(value[0]) || !whole_number(value, number) || number > 127)
             return fail(line, "note must be between 0 and 127\n");
-        slot.note = note;
+        slot.note = number;
     } else if (key == "pan") {
         if (!parse_pan(value, slot.pan))
             return fail(line, "panning must be left, right, center, or between -100 and 100\n");
@@ -143,6 +156,8 @@ int select_bank(const Line& line, const Words& words, bool is_drum, PatchBank*& 
     return 0;
 }
 
+int parse_file(const char* path, const Line* sourced_from);
+
 int parse_line(const Line& line, const Words& words, PatchBank*& bank) {
     const std::string_view first = words.word[0];
     if (first == "dir") {
@@ -153,9 +168,11 @@ int parse_line(const Line& line, const Words& words, PatchBank*& bank) {
         add_search_dir(directory.c_str());
     } else if (first == "source") {
         if (words.count < 2) return fail(line, "No file name given\n");
+        // A sourced file that fails leaves this one going on, but the
+        // whole parse is reported as faulty.
         for (int i = 1; i < words.count; ++i) {
             ++source_depth;
-            parse_config_file(words.word[i]);
+            if (parse_file(words.word[i], &line) != 0) sourced_failed = true;
             --source_depth;
         }
     } else if (first == "default") {
@@ -170,39 +187,60 @@ int parse_line(const Line& line, const Words& words, PatchBank*& bank) {
     return 0;
 }
 
-} // namespace
+// Reads the next line into `text`; false at the end of the file. A line
+// that does not fit is read to its end and marked `too_long`, so that no
+// part of it is ever taken for a line of its own.
+bool read_line(std::FILE* file, char (&text)[LINE_BUFFER], bool& too_long) {
+    if (std::fgets(text, sizeof text, file) == nullptr) return false;
+    too_long = false;
+    if (std::strchr(text, '\n') != nullptr) return true;
+    for (int c = std::getc(file); c != EOF && c != '\n'; c = std::getc(file))
+        too_long = true;
+    return true;
+}
 
-int parse_config_file(const char* path) {
-    if (source_depth == 0)
+int parse_file(const char* path, const Line* sourced_from) {
+    if (source_depth == 0) {
         sourced_files = 0;
-    else
+        sourced_failed = false;
+    } else {
         ++sourced_files;
+    }
     if (source_depth > MAX_SOURCE_DEPTH || sourced_files > MAX_SOURCED_FILES) {
-        std::fputs("Probable source loop in configuration files", stderr);
+        std::fputs("Probable source loop in configuration files\n", stderr);
         return -1;
     }
-    std::FILE* file = open_on_search_path(path, 2);
-    if (file == nullptr) return -1;
+    const platform::RegularFile opened = open_on_search_path(path, 2);
+    if (!opened) {
+        if (sourced_from != nullptr)
+            fail(*sourced_from, "cannot read %s: %s\n", path,
+                 platform::open_failure_text(last_open_failure));
+        return -1;
+    }
+    std::FILE* file = opened.get();
     // The selected bank belongs to this file; a sourced file starts with none.
     PatchBank* bank = nullptr;
-    char text[LINE_PIECE];
+    char text[LINE_BUFFER];
+    bool too_long = false;
     Line line{path, 0};
-    while (std::fgets(text, sizeof text, file) != nullptr) {
+    while (read_line(file, text, too_long)) {
         ++line.number;
+        if (too_long) return fail(line, "line longer than %d bytes\n", LINE_BUFFER - 1);
         const Words words = split_words(text);
         if (words.count == 0 || words.word[0][0] == '#') continue;
-        if (parse_line(line, words, bank) != 0) {
-            close_opened_file(file);
-            return -2;
-        }
+        if (parse_line(line, words, bank) != 0) return -2;
     }
-    const bool failed = std::ferror(file) != 0;
-    close_opened_file(file);
-    if (failed) {
+    if (std::ferror(file) != 0) {
         std::fprintf(stderr, "Can't read %s\n", path);
         return -2;
     }
-    return 0;
+    return source_depth == 0 && sourced_failed ? -2 : 0;
+}
+
+} // namespace
+
+int parse_config_file(const char* path) {
+    return parse_file(path, nullptr);
 }
 
 } // namespace korv

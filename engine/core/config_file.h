@@ -13,9 +13,11 @@ constexpr int MAX_SOURCE_DEPTH = 50;
 constexpr int MAX_SOURCED_FILES = 1000;
 
 // Parses the configuration file `path` (through the search path), including
-// the files it sources. Syntax errors go to the standard error stream.
+// the files it sources. Syntax errors go to the standard error stream; a
+// line longer than 1023 bytes is one, never read as several lines.
 // Returns 0, -1 when the file cannot be opened or its sources nest too
-// deeply or are too many, or -2 on a syntax or read error; what was stored
+// deeply or are too many, or -2 on a syntax or read error, also of a
+// sourced file (the sourcing file still goes on past it); what was stored
 // before an error stays stored.
 int parse_config_file(const char* path);
 

@@ -27,7 +27,9 @@ struct OutputDriver {
     // Operations; none until the output subsystem installs them.
     int (*open)() = nullptr;
     void (*close)() = nullptr;
-    int32_t (*write)(const MixValue* mix, int32_t frames) = nullptr; // 0, or -1: the device stopped
+    // 0; -1: the device stopped; PLAY_RESULT_SONG_END: the output file is
+    // full and the song ends here.
+    int32_t (*write)(const MixValue* mix, int32_t frames) = nullptr;
     void (*drain)() = nullptr;
     void (*discard)() = nullptr;
     void (*fade_out)() = nullptr; // drops what is queued after a short fade

@@ -12,7 +12,7 @@ std::array<PatchBank*, 128> tone_banks = {&first_tone_bank};
 std::array<PatchBank*, 128> drum_sets = {&first_drum_set};
 std::array<ChannelState, 16> channels;
 std::array<VoiceState, VOICE_TABLE_SIZE> voices;
-std::array<MixValue, 2 * BLOCK_FRAMES> mix_buffer;
+std::array<MixValue, 2 * std::size_t{BLOCK_FRAMES}> mix_buffer;
 std::array<int16_t, BLOCK_FRAMES> voice_scratch;
 
 SampleFrames::SampleFrames(int32_t frames) {

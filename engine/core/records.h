@@ -79,8 +79,10 @@ struct PatchInstrument {
     std::unique_ptr<PatchSample[]> samples;
 };
 
-// Marks a slot whose instrument the song needs and that is not loaded yet.
-inline PatchInstrument* const WANTED_INSTRUMENT = reinterpret_cast<PatchInstrument*>(~uintptr_t{0});
+// Marks a slot whose instrument the song needs and that is not loaded yet:
+// the address of an instrument that never plays.
+inline PatchInstrument wanted_instrument_marker;
+inline PatchInstrument* const WANTED_INSTRUMENT = &wanted_instrument_marker;
 
 // Ready to play: neither empty nor only wanted.
 inline bool is_loaded(const PatchInstrument* instrument) {
@@ -175,7 +177,7 @@ constexpr int32_t BLOCK_FRAMES = 4096;
 // Each sums 16-bit samples times levels 0..8191; 64 bits wide so that many
 // loud voices never wrap around: the output conversion limits the sum.
 using MixValue = int64_t;
-extern std::array<MixValue, 2 * BLOCK_FRAMES> mix_buffer;
+extern std::array<MixValue, 2 * std::size_t{BLOCK_FRAMES}> mix_buffer;
 // One voice's resampled output before it is mixed.
 extern std::array<int16_t, BLOCK_FRAMES> voice_scratch;
 

@@ -4,14 +4,15 @@
 #include "core/output_driver.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <forward_list>
 #include <string>
-#include <sys/stat.h>
 
 namespace korv {
 
 char current_filename[CURRENT_FILENAME_SIZE];
+int last_open_failure = 0;
 
 namespace {
 
@@ -30,11 +31,13 @@ std::size_t append_current(std::size_t offset, const char* text) {
 // Only regular files are read: a folder reads as nothing, and a pipe or a
 // device (a FIFO blocks the opening, /dev/zero never ends) would hang the
 // player thread.
-std::FILE* try_current() {
+platform::RegularFile try_current() {
     control.message(Info, 3, "Trying to open %s", current_filename);
-    struct stat status {};
-    if (stat(current_filename, &status) == 0 && !S_ISREG(status.st_mode)) return nullptr;
-    return std::fopen(current_filename, "rb");
+    int failure = 0;
+    platform::RegularFile file = platform::open_regular_file(current_filename, &failure);
+    if (!file && (last_open_failure == 0 || last_open_failure == ENOENT))
+        last_open_failure = failure;
+    return file;
 }
 
 // current_filename = directory, separator, name; false when it does not fit
@@ -53,26 +56,26 @@ void add_search_dir(const char* directory) {
     search_path.emplace_front(directory);
 }
 
-std::FILE* open_on_search_path(const char* name, int noise_level) {
+platform::RegularFile open_on_search_path(const char* name, int noise_level) {
+    last_open_failure = ENOENT;
     if (name == nullptr || *name == '\0') {
         control.message(Error, 0, "Attempted to open nameless file.");
         return nullptr;
     }
+    last_open_failure = 0;
     append_current(0, name);
-    if (std::FILE* file = try_current()) return file;
+    if (platform::RegularFile file = try_current()) return file;
     if (name[0] != '/') {
         for (const std::string& directory : search_path) {
             if (!compose_in_directory(directory, name)) continue;
-            if (std::FILE* file = try_current()) return file;
+            if (platform::RegularFile file = try_current()) return file;
         }
     }
     current_filename[0] = '\0';
-    if (noise_level >= 2) control.message(Error, 0, "%s", name);
+    if (last_open_failure == 0) last_open_failure = ENOENT; // every candidate was cut
+    if (noise_level >= 2)
+        control.message(Error, 0, "%s: %s", name, platform::open_failure_text(last_open_failure));
     return nullptr;
-}
-
-void close_opened_file(std::FILE* file) {
-    if (file != nullptr) std::fclose(file);
 }
 
 void skip_input(std::FILE* file, long count) {

@@ -3,6 +3,8 @@
 // allocator through which the engine obtains its memory.
 #pragma once
 
+#include "platform/regular_file.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,11 +21,16 @@ extern char current_filename[CURRENT_FILENAME_SIZE];
 // Puts a copy of `directory` at the front of the search path.
 void add_search_dir(const char* directory);
 
+// Why the last open_on_search_path found nothing (platform::open_regular_file's
+// reasons): a candidate that exists but cannot be read (not a regular file,
+// no permission) is told rather than a later missing one.
+extern int last_open_failure;
+
 // Opens `name` for binary reading: as given, then (unless it is absolute)
-// in each directory of the search path, newest first. Noise level 2 or more
-// reports a final failure. Returns none when nothing opened.
-std::FILE* open_on_search_path(const char* name, int noise_level);
-void close_opened_file(std::FILE* file);
+// in each directory of the search path, newest first. Only regular files
+// are opened. Noise level 2 or more reports a final failure, with its
+// reason. Returns none when nothing opened.
+platform::RegularFile open_on_search_path(const char* name, int noise_level);
 
 // Reads and discards `count` bytes; a short read is reported once and ends
 // the skip, since the file has ended.

@@ -22,10 +22,7 @@ constexpr uint8_t ANY_LOOP = MODE_LOOPING | MODE_PINGPONG | MODE_REVERSE;
 // A sample without a root pitch is taken to sound at its own rate at middle C.
 constexpr int MISSING_ROOT_NOTE = 60;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { close_opened_file(file); }
-};
-using PatchFile = std::unique_ptr<std::FILE, FileCloser>;
+using PatchFile = platform::RegularFile;
 
 // Unit conversions from patch bytes to engine units, in 32-bit integer
 // arithmetic with truncating division. R is the output rate and K the
@@ -54,11 +51,11 @@ int32_t vibrato_sweep(uint8_t sweep, int32_t period) {
 }
 
 PatchFile open_patch(const char* name) {
-    if (std::FILE* file = open_on_search_path(name, 1)) return PatchFile(file);
+    if (PatchFile file = open_on_search_path(name, 1)) return file;
     for (const char* extension : PATCH_EXTENSIONS) {
         const std::string candidate = std::string(name) + extension;
         if (candidate.size() >= CURRENT_FILENAME_SIZE) continue;
-        if (std::FILE* file = open_on_search_path(candidate.c_str(), 1)) return PatchFile(file);
+        if (PatchFile file = open_on_search_path(candidate.c_str(), 1)) return file;
     }
     return nullptr;
 }

@@ -82,6 +82,11 @@ struct SongEvent {
 };
 static_assert(sizeof(SongEvent) == 8);
 
+// The most events a song may hold, the end event included: the song array
+// must stay within what checked_alloc grants. A longer song is refused as
+// malformed, where the allocation would end the process.
+constexpr int32_t MAX_SONG_EVENTS = static_cast<int32_t>(ALLOC_LIMIT / sizeof(SongEvent)) - 1;
+
 struct Song {
     CheckedPtr<SongEvent[]> events; // ends with an EndOfSong event
     int32_t event_count = 0;        // retained events plus the end event

@@ -39,6 +39,13 @@ bool read_be32(std::FILE* file, uint32_t& value) {
     return true;
 }
 
+bool read_le32(std::FILE* file, uint32_t& value) {
+    unsigned char b[4];
+    if (!read_bytes(file, b, 4)) return false;
+    value = uint32_t{b[3]} << 24 | uint32_t{b[2]} << 16 | uint32_t{b[1]} << 8 | b[0];
+    return true;
+}
+
 bool read_be16(std::FILE* file, uint16_t& value) {
     unsigned char b[2];
     if (!read_bytes(file, b, 2)) return false;
@@ -159,7 +166,8 @@ bool controller_event(EventNode& node, const Reader& reader, uint8_t channel, ui
 }
 
 Step fail_event() {
-    control.message(Error, 0, "%s: read_midi_event", current_filename);
+    control.message(Error, 0, "%s: read_midi_event: the file ends inside an event",
+                    current_filename);
     return Step::Failed;
 }
 
@@ -237,9 +245,10 @@ Step read_event(Reader& reader, EventNode& node) {
 }
 
 // Reads one track, starting at tick `start_time`, into a chain of its own;
-// `end_time` is the tick of its end-of-track event.
-bool read_track(std::FILE* file, EventList& list, int32_t start_time, EventChain& chain,
-                int32_t& end_time) {
+// `end_time` is the tick of its end-of-track event, and `room` how many
+// more events the song may take.
+bool read_track(std::FILE* file, EventList& list, int32_t start_time, int32_t room,
+                EventChain& chain, int32_t& end_time) {
     unsigned char id[4];
     uint32_t length = 0;
     if (!read_bytes(file, id, 4) || !read_be32(file, length)) {
@@ -258,6 +267,10 @@ bool read_track(std::FILE* file, EventList& list, int32_t start_time, EventChain
         if (step == Step::EndOfTrack) {
             end_time = reader.time;
             return true;
+        }
+        if (chain.count >= room) {
+            control.message(Error, 0, "%s: too many events", current_filename);
+            return false;
         }
         (chain.last != nullptr ? chain.last->next : chain.first) = node;
         chain.last = node;
@@ -328,6 +341,23 @@ int32_t division_of(uint16_t field) {
     return frames_per_second * (field & 0xFF);
 }
 
+// An RMID file wraps a Standard MIDI File in the "data" chunk of a RIFF
+// form of type "RMID". Leaves the file at the wrapped file's first byte;
+// false when there is no such chunk.
+bool enter_rmid_data(std::FILE* file) {
+    unsigned char form[4];
+    if (!read_bytes(file, form, 4) || std::string_view(reinterpret_cast<char*>(form), 4) != "RMID")
+        return false;
+    unsigned char id[4];
+    uint32_t length = 0;
+    while (read_bytes(file, id, 4) && read_le32(file, length)) {
+        if (std::string_view(reinterpret_cast<char*>(id), 4) == "data") return true;
+        // Chunks are padded to an even length.
+        if (fseeko(file, static_cast<off_t>(length) + (length & 1), SEEK_CUR) != 0) return false;
+    }
+    return false;
+}
+
 // A time code of no ticks per frame would make ticks last forever; such a
 // file plays one tick a second.
 double ticks_per_second_of(uint16_t field) {
@@ -340,7 +370,10 @@ double ticks_per_second_of(uint16_t field) {
 bool read_header(std::FILE* file, uint16_t& format, uint16_t& tracks, uint16_t& division_field) {
     unsigned char id[4];
     uint32_t length = 0;
-    if (!read_bytes(file, id, 4) || !read_be32(file, length)) {
+    bool read = read_bytes(file, id, 4) && read_be32(file, length);
+    if (read && std::string_view(reinterpret_cast<char*>(id), 4) == "RIFF" && enter_rmid_data(file))
+        read = read_bytes(file, id, 4) && read_be32(file, length);
+    if (!read) {
         if (std::ferror(file))
             control.message(Error, 0, "%s", current_filename);
         else
@@ -368,7 +401,7 @@ bool read_header(std::FILE* file, uint16_t& format, uint16_t& tracks, uint16_t& 
 
 } // namespace
 
-std::optional<MidiFile> read_midi_file(std::FILE* file) {
+std::optional<MidiFile> read_midi_file(std::FILE* file, int32_t max_events) {
     uint16_t format = 0;
     uint16_t tracks = 0;
     uint16_t division = 0;
@@ -376,13 +409,16 @@ std::optional<MidiFile> read_midi_file(std::FILE* file) {
     MidiFile midi{EventList{}, division_of(division), ticks_per_second_of(division)};
     const int track_count = format == 0 ? 1 : tracks;
     TrackMerger merger;
+    int32_t events_read = 0; // of tracks not yet in the list
     for (int i = 0; i < track_count; ++i) {
         // Format 2 plays its songs one after the other: each starts at the end of the last.
         EventChain track;
+        const int32_t room = max_events - midi.events.count() - events_read;
         int32_t end_time = 0;
-        if (!read_track(file, midi.events, format == 2 ? midi.events.tail()->time : 0, track,
+        if (!read_track(file, midi.events, format == 2 ? midi.events.tail()->time : 0, room, track,
                         end_time))
             return std::nullopt;
+        if (format != 2) events_read += track.count;
         midi.end_tick = std::max(midi.end_tick, end_time);
         if (format == 2)
             midi.events.append(track);

@@ -23,8 +23,10 @@ struct MidiFile {
     int32_t end_tick = 0;
 };
 
-// Reads the open file; reports every problem through the control interface
-// and gives none when the file cannot be read as MIDI.
-std::optional<MidiFile> read_midi_file(std::FILE* file);
+// Reads the open file (a Standard MIDI File, or one wrapped in an RMID
+// file); reports every problem through the control interface and gives
+// none when the file cannot be read as MIDI, also when it holds more than
+// `max_events` events (the list's first node included).
+std::optional<MidiFile> read_midi_file(std::FILE* file, int32_t max_events = MAX_SONG_EVENTS);
 
 } // namespace korv

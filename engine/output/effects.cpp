@@ -3,6 +3,7 @@
 #include "core/search_path.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 #include <memory>
 #include <new>
@@ -43,7 +44,7 @@ template <typename Sample> Sample limited(int64_t value) {
 template <typename Sample> void widen(Sample* block, int32_t frames) {
     if (surround.channels != 2 || surround.percent == 0) return;
     const int64_t p = surround.percent;
-    for (int32_t f = 0; f < frames; ++f) {
+    for (std::ptrdiff_t f = 0; f < frames; ++f) {
         const int64_t left = block[2 * f];
         const int64_t right = block[2 * f + 1];
         block[2 * f] = limited<Sample>(left + (left - right) * p / 100);

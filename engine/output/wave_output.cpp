@@ -15,6 +15,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 
 namespace korv {
 
@@ -38,11 +39,15 @@ struct Driver {
     int32_t channels = 2;
     bool sixteen_bit = true;
     Clock::duration stall_limit{};
+    // A device that writes to a file or pipe waits for a slow reader; only
+    // a device that plays is watched for stalls.
+    bool watch_stalls = true;
 
     int32_t next_buffer = 0; // player thread only
     std::atomic<int32_t> queued{0};
     std::atomic<bool> draining{false};
     std::atomic<bool> failed{false};
+    bool full = false; // player thread only
     // Set by interrupt_write: the write waiting for a buffer (or the next
     // one) gives up its block, so that the play loop sees its command now.
     std::atomic<bool> interrupted{false};
@@ -103,7 +108,8 @@ void buffer_done(void*, platform::WaveBuffer*) {
 
 // Measures how long the device has kept every buffer. Time during which the
 // user holds the device paused does not count, and each pause or resume
-// starts the measure again.
+// starts the measure again. A device that waits for its writes never
+// stalls: the watch only wakes its waiter now and then.
 class StallWatch {
 public:
     StallWatch() { restart(); }
@@ -114,7 +120,8 @@ public:
     }
 
     bool stalled() {
-        if (driver.user_paused || driver.pause_changes != seen_pause_changes_) {
+        if (!driver.watch_stalls || driver.user_paused ||
+            driver.pause_changes != seen_pause_changes_) {
             restart();
             return false;
         }
@@ -129,6 +136,15 @@ private:
     Clock::time_point deadline_;
     uint32_t seen_pause_changes_ = 0;
 };
+
+// The output file holds no more (the WAV format's 4 GiB): the song ends here.
+int32_t end_at_file_limit() {
+    if (!std::exchange(driver.full, true))
+        control.message(Warning, 0,
+                        "The output file has reached the 4 GiB limit of the WAV format: "
+                        "the song is cut there");
+    return PLAY_RESULT_SONG_END;
+}
 
 int32_t give_up() {
     if (!driver.failed.exchange(true)) control.message(Error, 0, "Audio device stopped playing");
@@ -248,6 +264,7 @@ int open_device() {
     driver.queued = 0;
     driver.draining = false;
     driver.failed = false;
+    driver.full = false;
     driver.interrupted = false;
     driver.buffer_free.set();
     platform::WaveOut* device = nullptr;
@@ -260,6 +277,7 @@ int open_device() {
         const std::lock_guard guard(driver.lifetime_lock);
         driver.device = device;
     }
+    driver.watch_stalls = !platform::wave_out_waits_for_writes(device);
     output_driver.device_open = true;
     set_up_effects();
     hold_device(true);
@@ -279,6 +297,7 @@ void release_device() {
 }
 
 int32_t write_block(const MixValue* mix, int32_t frames) {
+    if (driver.full) return PLAY_RESULT_SONG_END;
     if (driver.failed || driver.device == nullptr) return -1;
     frames = std::clamp(frames, 0, BLOCK_FRAMES);
     if (frames == 0) return 0;
@@ -308,8 +327,9 @@ int32_t write_block(const MixValue* mix, int32_t frames) {
         buffer.length = static_cast<uint32_t>(count);
     }
     const std::lock_guard queue_guard(driver.queue_lock);
-    if (platform::wave_out_write(driver.device, &buffer) != platform::WaveResult::ok)
-        return give_up();
+    const platform::WaveResult written = platform::wave_out_write(driver.device, &buffer);
+    if (written == platform::WaveResult::full) return end_at_file_limit();
+    if (written != platform::WaveResult::ok) return give_up();
 
     if (driver.queued.fetch_add(1) + 1 >= driver.buffer_count) {
         driver.buffer_free.reset();

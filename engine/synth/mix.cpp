@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 
 namespace korv {
 
@@ -21,27 +22,33 @@ enum class Layout { Mono, Spread, LeftOnly, RightOnly, Centre };
 
 template <Layout K> constexpr int32_t VALUES_PER_FRAME = K == Layout::Mono ? 1 : 2;
 
+// A sample times a level 0..8191: below 2^28, so the 32-bit product is exact.
+constexpr MixValue scaled(int32_t sample, int32_t level) {
+    const int32_t product = sample * level;
+    return product;
+}
+
 // The innermost loop: one multiply (two when spread) and one or two
-// additions per sample. Products stay below 2^28; the 64-bit sums cannot
-// wrap around.
+// additions per sample. The 64-bit sums cannot wrap around.
 template <Layout K>
 void add_run(MixValue* out, const int16_t* samples, int32_t n, int32_t left,
              [[maybe_unused]] int32_t right) {
-    for (int32_t i = 0; i < n; ++i) {
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
         const int32_t sample = samples[i];
         if constexpr (K == Layout::Mono) {
-            out[i] += sample * left;
+            out[i] += scaled(sample, left);
         } else if constexpr (K == Layout::Spread) {
-            out[2 * i] += sample * left;
-            out[2 * i + 1] += sample * right;
+            out[2 * i] += scaled(sample, left);
+            out[2 * i + 1] += scaled(sample, right);
         } else if constexpr (K == Layout::Centre) {
-            const MixValue value = sample * left;
+            const MixValue value = scaled(sample, left);
             out[2 * i] += value;
             out[2 * i + 1] += value;
         } else if constexpr (K == Layout::LeftOnly) {
-            out[2 * i] += sample * left;
+            out[2 * i] += scaled(sample, left);
         } else {
-            out[2 * i + 1] += sample * left; // single-sided voices keep their one level as the left
+            // single-sided voices keep their one level as the left
+            out[2 * i + 1] += scaled(sample, left);
         }
     }
 }

@@ -249,13 +249,15 @@ void change_amplification(int32_t amount) {
     control.report_master_volume(settings.amplification);
 }
 
-// Writes the buffered frames as one block and starts the buffer afresh.
+// Writes the buffered frames as one block and starts the buffer afresh; 0,
+// or the play result the output gives (its device or file has ended).
 int32_t write_buffered() {
     PlayState& ps = play_state;
     const int32_t frames = ps.buffered_frames;
     ps.mix_write_pos = mix_buffer.data();
     ps.buffered_frames = 0;
-    return output_driver.write(mix_buffer.data(), frames) < 0 ? PLAY_RESULT_DEVICE_LOST : 0;
+    const int32_t rc = output_driver.write(mix_buffer.data(), frames);
+    return rc < 0 ? PLAY_RESULT_DEVICE_LOST : rc;
 }
 
 // Renders `count` frames at the write position and keeps them buffered.
@@ -311,8 +313,9 @@ void voice_begin(const SongEvent& event, VoiceState& voice) {
                                              : slot_instrument(tone_banks, cs.bank, cs.program);
     if (instrument == nullptr) return;
     const PatchSample& first = instrument->samples[0];
-    voice.base_pitch =
+    const int32_t pitch =
         NOTE_FREQUENCY[first.fixed_note != 0 ? first.fixed_note & 127 : event.a & 127];
+    voice.base_pitch = pitch;
     if (drum) {
         if (instrument->sample_count != 1)
             control.message(Warning, 1, "Strange: percussion instrument with %d samples!",
@@ -321,28 +324,7 @@ void voice_begin(const SongEvent& event, VoiceState& voice) {
     } else {
         voice_pick_sample(voice, *instrument);
     }
-    const PatchSample& wave = *voice.wave;
-    voice.status = Sounding;
-    voice.channel = event.channel;
-    voice.note = event.a;
-    voice.velocity = event.b;
-    voice.pos = 0;
-    voice.step = 0;
-    voice.trem_phase = 0;
-    voice.trem_sweep_pos = 0;
-    voice.trem_gain = 1.0; // not the previous note's, until the first update
-    voice.trem_phase_step = wave.trem_phase_step;
-    voice.trem_sweep_step = wave.trem_sweep_step;
-    voice.vib_sweep_pos = 0;
-    voice.vib_sweep_step = wave.vib_sweep_step;
-    voice.vib_phase = 0;
-    voice.vib_period = wave.vib_period;
-    voice.vib_countdown = 0;
-    std::fill(std::begin(voice.vib_step_cache), std::end(voice.vib_step_cache), 0);
-    voice.pan = cs.pan != -1 ? cs.pan : wave.pan;
-    voice_update_pitch(voice);
-    voice_compute_gain(voice);
-    voice_start_envelope(voice);
+    voice_start(voice, *voice.wave, event, pitch);
     control.report_note(voice_number(voice));
 }
 

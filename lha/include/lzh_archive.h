@@ -49,14 +49,16 @@ typedef struct _tagLzhHeaderInfo {
     uint32_t headerOffset;  /* position of the header's first byte in the archive */
 } LzhHeaderInfo;
 
-/* 1 if the file at `archivePath` opens for reading and holds a valid
- * member header anywhere in it, else 0. */
+/* 1 if `archivePath` names a regular file that holds a valid member header
+ * within its first MiB, else 0. */
 LZH_API int CheckArchive(const char16_t* archivePath) LZH_NOEXCEPT;
 
 /* Finds the first member of the archive (scanning from its start, past any
- * leading bytes such as a self-extracting program) and fills `info`. With a
- * `buffer`, also decodes the member's first bytes into it, at most
- * `capacity`, and stores how many through `decoded`. Without a buffer the
+ * leading bytes such as a self-extracting program, within its first MiB)
+ * and fills `info`. With a `buffer`, also decodes the member's first bytes
+ * into it, at most `capacity`, and stores how many through `decoded`: 0 for
+ * a damaged member (its decoding fails, or all of it fits and its length
+ * or CRC differ from the header's). Without a buffer the
  * file is left at the member's packed data. 1 if a member was found. */
 LZH_API int FindFirstFileFromArchive(void* archive, LzhHeaderInfo* info, unsigned char* buffer,
                                      unsigned long capacity, unsigned long* decoded) LZH_NOEXCEPT;
@@ -69,7 +71,9 @@ LZH_API int FindNextFileFromArchive(void* archive, LzhHeaderInfo* info, unsigned
 
 /* If a valid header named exactly `memberName` stands at `headerOffset`,
  * extracts that member into `destinationFolder` and returns 1, whether or
- * not the file could be written (check that it exists); else 0. Names that
+ * not the file could be written (check that it exists); else 0. A member
+ * whose decoded length or CRC differ from its header's is damaged: no file
+ * is left and the result is 0. Names that
  * are absolute or have a ".." part, and output paths of 260 characters or
  * more, are not written; of the member's folders only the last is created;
  * the output file never follows a symbolic link. */

@@ -71,29 +71,29 @@ DecodeResult decode_compressed(const Method& method, std::FILE* archive, uint32_
         Lz5Decoder::fill_initial_dictionary(window.get());
         PackedInput in(archive, packed_size);
         Lz5Decoder source(in);
-        return run_output_loop(source, window.get(), size, unpacked_size, sink);
+        return run_output_loop(source, in, window.get(), size, unpacked_size, sink);
     }
     std::memset(window.get(), ' ', size);
     BitReader in(archive, packed_size);
     switch (method.family) {
     case Family::lzs: {
         LzsDecoder source(in);
-        return run_output_loop(source, window.get(), size, unpacked_size, sink);
+        return run_output_loop(source, in, window.get(), size, unpacked_size, sink);
     }
     case Family::lh1:
     case Family::lh2: {
         AdaptiveHuffman source(in, method.family == Family::lh2
                                        ? AdaptiveHuffman::Positions::growing
                                        : AdaptiveHuffman::Positions::fixed);
-        return run_output_loop(source, window.get(), size, unpacked_size, sink);
+        return run_output_loop(source, in, window.get(), size, unpacked_size, sink);
     }
     case Family::lh3: {
         Lh3Huffman source(in);
-        return run_output_loop(source, window.get(), size, unpacked_size, sink);
+        return run_output_loop(source, in, window.get(), size, unpacked_size, sink);
     }
     default: {
         BlockHuffman source(in, method.positionCodes, method.countBits);
-        return run_output_loop(source, window.get(), size, unpacked_size, sink);
+        return run_output_loop(source, in, window.get(), size, unpacked_size, sink);
     }
     }
 }

@@ -49,7 +49,8 @@ struct OutputPath {
 ExtractStatus split_output_path(std::u16string_view destination, std::u16string_view name,
                                 OutputPath& path) {
     if (destination.size() + 1 + name.size() >= PATH_UNITS) return ExtractStatus::path_too_long;
-    if (name.empty() || is_separator(name.front())) return ExtractStatus::unsafe_name;
+    if (name.empty()) return ExtractStatus::empty_name;
+    if (is_separator(name.front())) return ExtractStatus::unsafe_name;
     std::vector<std::string> parts;
     for (std::size_t begin = 0; begin <= name.size();) {
         std::size_t end = begin;
@@ -107,8 +108,20 @@ ExtractStatus check_output_path(std::u16string_view destination, std::u16string_
     return split_output_path(destination, name, path);
 }
 
-ExtractStatus extract_to_folder(std::FILE* archive, const LzhHeaderInfo& member,
+CheckedDecode decode_checked(std::FILE* archive, const Member& member, Sink* sink) {
+    const LzhHeaderInfo& info = member.info;
+    CheckedSink checked(sink);
+    const off_t data = static_cast<off_t>(info.headerOffset) + info.headerSize;
+    const DecodeResult result =
+        fseeko(archive, data, SEEK_SET) != 0
+            ? DecodeResult::stopped
+            : decode_member(info.method, archive, info.packedSize, info.unpackedSize, checked);
+    return {result, checked.length(), checked.crc()};
+}
+
+ExtractStatus extract_to_folder(std::FILE* archive, const Member& whole,
                                 std::u16string_view destination, FolderCreation creation) {
+    const LzhHeaderInfo& member = whole.info;
     const std::u16string_view name(member.fileName,
                                    platform::utf16_length(member.fileName, NAME_UNITS));
     OutputPath path;
@@ -118,6 +131,7 @@ ExtractStatus extract_to_folder(std::FILE* archive, const LzhHeaderInfo& member,
         open_output_folder(platform::utf16_to_utf8(destination), path.folders, creation);
     if (folder.get() < 0) return ExtractStatus::cannot_make_folder;
     if (path.file.empty()) return ExtractStatus::folder_made;
+    if (!is_known_method(member.method)) return ExtractStatus::unknown_method;
 
     // Whatever stands at the name (a file, a link) is removed first, so
     // that the exclusive creation below never follows a link.
@@ -129,27 +143,37 @@ ExtractStatus extract_to_folder(std::FILE* archive, const LzhHeaderInfo& member,
     if (out.get() < 0) return ExtractStatus::cannot_create_file;
 
     FileSink sink(out.get());
-    const off_t data = static_cast<off_t>(member.headerOffset) + member.headerSize;
-    DecodeResult result = DecodeResult::stopped;
-    if (fseeko(archive, data, SEEK_SET) == 0)
-        result =
-            decode_member(member.method, archive, member.packedSize, member.unpackedSize, sink);
-    if (result != DecodeResult::no_memory && result != DecodeResult::stopped) {
+    const CheckedDecode decoded = decode_checked(archive, whole, &sink);
+    ExtractStatus status = ExtractStatus::written;
+    if (decoded.result == DecodeResult::no_memory)
+        status = ExtractStatus::no_memory;
+    else if (decoded.result == DecodeResult::stopped)
+        status = ExtractStatus::write_failed;
+    else if (!decoded.intact(whole))
+        status = ExtractStatus::damaged;
+    if (status == ExtractStatus::written) {
         apply_time_and_attribute(out.get(), member);
         if (::close(out.release()) == 0) return ExtractStatus::written;
+        status = ExtractStatus::write_failed;
     }
-    // A file cut short would pass for the member: it goes.
+    // A file cut short or wrong would pass for the member: it goes.
     ::unlinkat(folder.get(), file, 0);
-    return result == DecodeResult::no_memory ? ExtractStatus::no_memory
-                                             : ExtractStatus::write_failed;
+    return status;
 }
 
-std::size_t extract_to_memory(std::FILE* archive, const LzhHeaderInfo& member, uint8_t* buffer,
+std::size_t extract_to_memory(std::FILE* archive, const Member& member, uint8_t* buffer,
                               std::size_t capacity) {
-    const off_t data = static_cast<off_t>(member.headerOffset) + member.headerSize;
-    if (fseeko(archive, data, SEEK_SET) != 0) return 0;
-    return decode_member_to_memory(member.method, archive, member.packedSize, member.unpackedSize,
-                                   buffer, capacity);
+    if (capacity == 0) return 0;
+    MemorySink sink(buffer, capacity);
+    const CheckedDecode decoded = decode_checked(archive, member, &sink);
+    const bool whole = decoded.length == member.info.unpackedSize;
+    // A full buffer stops the decoding: a first part cannot be checked yet.
+    const bool first_part =
+        decoded.result == DecodeResult::stopped && sink.delivered() == capacity && !whole;
+    const bool checked =
+        (decoded.result == DecodeResult::complete || decoded.result == DecodeResult::stopped) &&
+        whole && decoded.crc == member.dataCrc;
+    return first_part || checked ? sink.delivered() : 0;
 }
 
 const char* status_text(ExtractStatus status) {
@@ -158,6 +182,8 @@ const char* status_text(ExtractStatus status) {
         return "extracted";
     case ExtractStatus::folder_made:
         return "folder";
+    case ExtractStatus::empty_name:
+        return "not written: empty name";
     case ExtractStatus::unsafe_name:
         return "not written: unsafe name (absolute or with '..')";
     case ExtractStatus::path_too_long:
@@ -170,6 +196,10 @@ const char* status_text(ExtractStatus status) {
         return "not written: reading or writing failed";
     case ExtractStatus::no_memory:
         return "not written: out of memory";
+    case ExtractStatus::damaged:
+        return "not written: damaged (length or CRC differ from the header)";
+    case ExtractStatus::unknown_method:
+        return "not written: unknown method";
     }
     return "";
 }

@@ -1,6 +1,9 @@
 // The packed data of one member: bytes from the archive file, never more
 // than the member's packed size, and zeros once they are used up, so a
-// truncated or lying member still ends.
+// truncated or lying member still ends. A decoder that has taken more of
+// those zeros than any look-ahead explains has run past its data: the
+// member is damaged (or lies about its size) and must stop, or 31 bytes
+// announcing 4 GiB would decode to 4 GiB.
 #pragma once
 
 #include <array>
@@ -18,11 +21,19 @@ public:
 
     uint8_t next_byte() { return next_ != end_ ? *next_++ : refill(); }
 
+    // True once the decoder has read well beyond the end of the packed data.
+    bool overrun() const { return padding_ > MAX_PADDING; }
+
 private:
+    // The bit reader keeps up to 8 bytes ahead of what it has used; twice
+    // that leaves room for an encoder that drops its last byte.
+    static constexpr uint32_t MAX_PADDING = 16;
+
     uint8_t refill();
 
     std::FILE* archive_;
     uint32_t remaining_;
+    uint32_t padding_ = 0; // zeros given after the packed data
     std::array<uint8_t, 8192> buffer_{};
     const uint8_t* next_ = buffer_.data();
     const uint8_t* end_ = buffer_.data();
@@ -49,6 +60,7 @@ public:
         drop(count);
         return value;
     }
+    bool overrun() const { return input_.overrun(); }
 
 private:
     void refill() {

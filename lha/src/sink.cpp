@@ -1,5 +1,7 @@
 #include "lha/sink.h"
 
+#include "lha/crc16.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -19,6 +21,12 @@ bool FileSink::take(const uint8_t* bytes, std::size_t count) {
         count -= static_cast<std::size_t>(written);
     }
     return true;
+}
+
+bool CheckedSink::take(const uint8_t* bytes, std::size_t count) {
+    crc_ = crc16_update(crc_, bytes, count);
+    length_ += count;
+    return next_ == nullptr || next_->take(bytes, count);
 }
 
 bool MemorySink::take(const uint8_t* bytes, std::size_t count) {

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <iconv.h>
+#include <memory>
+#include <uchardet/uchardet.h>
 
 namespace platform {
 namespace {
@@ -104,9 +106,9 @@ bool is_sjis_lead(unsigned char b) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
-// True when the bytes hold a double-byte Shift-JIS character; only then is
-// Shift-JIS chosen, since single bytes (halfwidth katakana such as 0xA9) are
-// just as likely Latin-1.
+// True when the bytes hold a double-byte Shift-JIS character; only then may
+// Shift-JIS be chosen, since single bytes (halfwidth katakana such as 0xA9)
+// are just as likely Latin-1.
 bool has_sjis_double_byte(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (is_sjis_lead(static_cast<unsigned char>(bytes[i]))) return true;
@@ -114,9 +116,53 @@ bool has_sjis_double_byte(std::string_view bytes) {
     return false;
 }
 
+// The JIS X 0208 row (1..120) of the Shift-JIS character `lead`, `trail`.
+int jis_row(unsigned char lead, unsigned char trail) {
+    const int first = lead <= 0x9F ? (lead - 0x81) * 2 + 1 : (lead - 0xC1) * 2 + 1;
+    return trail >= 0x9F ? first + 1 : first;
+}
+
+// True when a double-byte character of the Shift-JIS reading is one that
+// Japanese text is made of: the full-width symbols and alphanumerics (rows
+// 1..3), hiragana and katakana (rows 4 and 5) or a first-level kanji (rows
+// 16..47). Latin-1 and Windows-1252 letters read as Shift-JIS mostly land
+// on second-level kanji and vendor rows instead (caf\xE9s reads as caf駸).
+bool has_common_japanese_character(std::string_view bytes) {
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (!is_sjis_lead(lead)) continue;
+        const int row = jis_row(lead, static_cast<unsigned char>(bytes[i + 1]));
+        if (row <= 5 || (row >= 16 && row <= 47)) return true;
+        ++i;
+    }
+    return false;
+}
+
+enum class Verdict { ShiftJis, SingleByte, Unsure };
+
+// uchardet's verdict on a text that is not UTF-8. It is taken as confident
+// when it names Shift-JIS, or a single-byte code page that one of its
+// language models matched. Its WINDOWS-1252 answer comes from its catch-all
+// Latin prober, which also wins short Japanese texts ("Drum 追加"); that
+// answer, none, or another multi-byte encoding leave the choice to the rule
+// for short texts.
+Verdict detected_encoding(std::string_view bytes) {
+    const std::unique_ptr<uchardet, decltype(&uchardet_delete)> detector(uchardet_new(),
+                                                                         &uchardet_delete);
+    if (!detector || uchardet_handle_data(detector.get(), bytes.data(), bytes.size()) != 0)
+        return Verdict::Unsure;
+    uchardet_data_end(detector.get());
+    const std::string_view name = uchardet_get_charset(detector.get());
+    if (name == "SHIFT_JIS") return Verdict::ShiftJis;
+    for (const std::string_view single_byte : {"ISO-8859-", "WINDOWS-125", "MAC-", "IBM", "KOI8"})
+        if (name.starts_with(single_byte) && name != "WINDOWS-1252") return Verdict::SingleByte;
+    return Verdict::Unsure;
+}
+
 // Decodes CP932 with iconv; false when the bytes do not decode cleanly.
 bool cp932_to_utf8(std::string_view bytes, std::string& out) {
     iconv_t cd = iconv_open("UTF-8", "CP932");
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's failure value
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;
     std::string result(bytes.size() * 3 + 4, '\0');
     char* in = const_cast<char*>(bytes.data());
@@ -168,8 +214,17 @@ std::string utf16_to_utf8(std::u16string_view utf16) {
 std::string legacy_text_to_utf8(std::string_view bytes) {
     if (is_valid_utf8(bytes)) return std::string(bytes);
     std::string decoded;
-    if (has_sjis_double_byte(bytes) && cp932_to_utf8(bytes, decoded)) return decoded;
-    return cp1252_to_utf8(bytes);
+    if (!has_sjis_double_byte(bytes) || !cp932_to_utf8(bytes, decoded))
+        return cp1252_to_utf8(bytes);
+    switch (detected_encoding(bytes)) {
+    case Verdict::ShiftJis:
+        return decoded;
+    case Verdict::SingleByte:
+        return cp1252_to_utf8(bytes);
+    case Verdict::Unsure:
+        break;
+    }
+    return has_common_japanese_character(bytes) ? decoded : cp1252_to_utf8(bytes);
 }
 
 std::u16string legacy_text_to_utf16(std::string_view bytes) {

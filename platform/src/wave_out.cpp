@@ -212,6 +212,14 @@ void deliver_finished(WaveOut& device) {
     deliver_locked(device, guard);
 }
 
+void fill_device(WaveOut& device) {
+    {
+        const std::lock_guard guard(device.lock);
+        device.full = true;
+    }
+    fail_device(device);
+}
+
 void fail_device(WaveOut& device) {
     std::unique_lock guard(device.lock);
     device.failed = true;
@@ -304,11 +312,15 @@ WaveResult wave_out_write(WaveOut* device, WaveBuffer* buffer) {
     if (!(buffer->flags & WAVE_PREPARED)) return WaveResult::not_prepared;
     if (buffer->flags & WAVE_QUEUED) return WaveResult::still_playing;
     if (buffer->length % device->format.block_align != 0) return WaveResult::bad_argument;
-    if (device->failed) return WaveResult::failed;
+    if (device->failed) return device->full ? WaveResult::full : WaveResult::failed;
     buffer->flags = WAVE_PREPARED | WAVE_QUEUED;
     device->queue.push(buffer);
     device->changed.notify_all();
     return WaveResult::ok;
+}
+
+bool wave_out_waits_for_writes(const WaveOut* device) {
+    return device != nullptr && device->backend->waits_for_writes;
 }
 
 WaveResult wave_out_pause(WaveOut* device) {

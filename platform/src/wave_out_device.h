@@ -24,6 +24,7 @@ struct WaveOutBackend {
     // Stops taking sound and frees device.stream. Called without the device
     // lock; once it returns the backend delivers no more completions.
     void (*close)(WaveOut& device);
+    bool waits_for_writes; // see wave_out_waits_for_writes
 };
 
 extern const WaveOutBackend sdl_backend;
@@ -57,6 +58,7 @@ struct WaveOut {
     int delivering = 0;       // threads handing buffers back right now
     bool paused = false;
     bool failed = false;
+    bool full = false;
     bool closing = false;
     // Played before the queue: the faded copy that wave_out_fade_reset made
     // of what the queue was to play next (at most 20 ms, reserved at open).
@@ -76,6 +78,10 @@ void deliver_finished(WaveOut& device);
 // The backend cannot play any more: every queued buffer is handed back
 // (from the calling thread) and later writes fail.
 void fail_device(WaveOut& device);
+
+// The backend has taken all it can hold (a file at its size limit): as
+// fail_device, but later writes report WaveResult::full.
+void fill_device(WaveOut& device);
 
 // Blocks until there is sound to play (not paused, queue not empty) or the
 // device is closing; false when closing.

@@ -68,6 +68,6 @@ void null_close(WaveOut& device) {
 
 } // namespace
 
-const WaveOutBackend null_backend = {"null", null_device_count, null_open, null_close};
+const WaveOutBackend null_backend = {"null", null_device_count, null_open, null_close, false};
 
 } // namespace platform

@@ -118,6 +118,6 @@ void sdl_close(WaveOut& device) {
 
 } // namespace
 
-const WaveOutBackend sdl_backend = {"sdl", sdl_device_count, sdl_open, sdl_close};
+const WaveOutBackend sdl_backend = {"sdl", sdl_device_count, sdl_open, sdl_close, false};
 
 } // namespace platform

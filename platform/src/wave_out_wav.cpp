@@ -5,9 +5,9 @@
 // the file".
 #include "wave_out_device.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -22,7 +22,8 @@ static_assert(std::endian::native == std::endian::little,
 
 constexpr uint32_t HEADER_BYTES = 44;
 constexpr uint32_t UNKNOWN_SIZE = 0xFFFFFFFF;
-constexpr std::size_t CHUNK_BYTES = 64 * 1024;
+constexpr std::size_t CHUNK_BYTES = std::size_t{64} * 1024;
+static_assert(CHUNK_BYTES % 4 == 0, "chunks hold whole frames");
 
 struct WavStream {
     std::FILE* file = nullptr;
@@ -51,7 +52,7 @@ bool write_header(std::FILE* file, const WaveFormat& format) {
     put32(header + 28, format.bytes_per_second);
     put16(header + 32, format.block_align);
     put16(header + 34, format.bits_per_sample);
-    std::memcpy(header + 36, "data", 4);
+    std::copy_n("data", 4, header + 36);
     put32(header + 40, UNKNOWN_SIZE);
     return std::fwrite(header, 1, sizeof header, file) == sizeof header;
 }
@@ -73,15 +74,33 @@ void finish_file(WavStream& stream) {
     std::fclose(stream.file);
 }
 
+// Bytes of sound a WAV file of frames of `block_align` bytes holds at most
+// with valid sizes in its header (just under 4 GiB): the RIFF size (the
+// data and 36 bytes of header) must stay below the "unknown" mark.
+uint64_t wav_data_limit(uint16_t block_align) {
+    const uint64_t room = UNKNOWN_SIZE - 1 - (HEADER_BYTES - 8);
+    const uint64_t align = block_align == 0 ? 1 : block_align;
+    return room / align * align;
+}
+
 void write_sound(WaveOut& device) {
     auto& stream = *static_cast<WavStream*>(device.stream);
+    const uint64_t limit = wav_data_limit(device.format.block_align);
     while (wait_for_sound(device)) {
         const std::size_t taken = take_sound(device, stream.chunk, sizeof stream.chunk);
-        if (std::fwrite(stream.chunk, 1, taken, stream.file) != taken) {
+        const auto kept =
+            static_cast<std::size_t>(std::min<uint64_t>(taken, limit - stream.data_bytes));
+        // A blocked write (a pipe nobody reads yet) is waited for; only an
+        // error fails the device.
+        if (std::fwrite(stream.chunk, 1, kept, stream.file) != kept) {
             fail_device(device);
             continue;
         }
-        stream.data_bytes += taken;
+        stream.data_bytes += kept;
+        if (kept < taken || stream.data_bytes == limit) {
+            fill_device(device);
+            continue;
+        }
         deliver_finished(device);
     }
 }
@@ -109,7 +128,7 @@ WaveResult wav_open(WaveOut& device, const std::string& path) {
         device.stream = nullptr;
         return WaveResult::failed;
     }
-    stream.release();
+    static_cast<void>(stream.release()); // device.stream owns it now
     return WaveResult::ok;
 }
 
@@ -123,6 +142,6 @@ void wav_close(WaveOut& device) {
 
 } // namespace
 
-const WaveOutBackend wav_backend = {"wav", wav_device_count, wav_open, wav_close};
+const WaveOutBackend wav_backend = {"wav", wav_device_count, wav_open, wav_close, true};
 
 } // namespace platform

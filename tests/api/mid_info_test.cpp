@@ -1,6 +1,7 @@
 #include "korvsynth.h"
 
 #include "smf_builder.h"
+#include "special_files.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,21 @@ TEST(MidInfo, BadInputGivesEmptyTexts) {
     std::copy_n(u"stale", 6, title);
     korv_get_mid_info(u"/dev/zero", title, nullptr);
     EXPECT_EQ(std::u16string(title), u"");
+}
+
+TEST(MidInfo, ReadsTheSongInsideAnRmidFile) {
+    const std::string bytes = test::rmid(song(Track().meta(0, 3, "T").meta(0, 2, "C").end()));
+    EXPECT_EQ(from_file(bytes).title, u"T");
+    EXPECT_EQ(from_memory(bytes).copyright, u"C");
+}
+
+TEST(MidInfo, SpecialFilesGiveEmptyTextsAtOnce) {
+    test::TempDir dir;
+    for (const test::SpecialFile& special : test::make_special_files(dir, "song", ".mid")) {
+        char16_t title[256] = u"stale";
+        korv_get_mid_info(platform::utf8_to_utf16(special.path).c_str(), title, nullptr);
+        EXPECT_EQ(std::u16string(title), u"") << special.label;
+    }
 }
 
 TEST(MidInfo, EitherBufferMayBeMissing) {

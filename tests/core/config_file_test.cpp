@@ -68,8 +68,8 @@ TEST_F(ConfigFileTest, ReassigningASlotResetsItsOptions) {
 }
 
 TEST_F(ConfigFileTest, PanningValues) {
-    const std::pair<const char*, int> cases[] = {{"center", 64}, {"right", 127}, {"0", 63},
-                                                 {"-100", 0},    {"100", 127},   {"-101", 0}};
+    const std::pair<const char*, int> cases[] = {
+        {"center", 64}, {"right", 127}, {"0", 63}, {"-100", 0}, {"100", 127}};
     for (const auto& [value, stored] : cases) {
         ASSERT_EQ(parse_text(std::string("bank 0\n9 p pan=") + value + "\n").result, 0) << value;
         EXPECT_EQ((*tone_banks[0])[9].pan, stored) << value;
@@ -157,8 +157,8 @@ TEST_F(ConfigFileTest, ASourceLoopIsCutAfterFiftyLevels) {
     const std::string self = dir.write("loop.cfg", "");
     dir.write("loop.cfg", "source " + self + "\nbank 9\n");
     const Parsed p = parse(self);
-    EXPECT_EQ(p.result, 0); // the outer levels go on
-    EXPECT_EQ(p.errors, "Probable source loop in configuration files");
+    EXPECT_EQ(p.result, -2); // reported, but the outer levels go on
+    EXPECT_EQ(p.errors, "Probable source loop in configuration files\n");
     EXPECT_NE(tone_banks[9], nullptr);
 }
 
@@ -168,8 +168,8 @@ TEST_F(ConfigFileTest, ASourceTreeIsCutAfterAThousandFiles) {
     const std::string self = dir.write("tree.cfg", "");
     dir.write("tree.cfg", "bank 9\n1 leaf\nsource " + self + " " + self + "\n");
     const Parsed p = parse(self);
-    EXPECT_EQ(p.result, 0);
-    EXPECT_NE(p.errors.find("Probable source loop in configuration files"), std::string::npos);
+    EXPECT_EQ(p.result, -2);
+    EXPECT_NE(p.errors.find("Probable source loop in configuration files\n"), std::string::npos);
     EXPECT_EQ((*tone_banks[9])[1].name, "leaf");
     // The limit counts the files of one top-level parse only.
     const std::string inner = dir.write("inner.cfg", "bank 10\n2 after\n");
@@ -177,13 +177,42 @@ TEST_F(ConfigFileTest, ASourceTreeIsCutAfterAThousandFiles) {
     EXPECT_EQ((*tone_banks[10])[2].name, "after");
 }
 
-TEST_F(ConfigFileTest, MissingFilesAndLongLines) {
+TEST_F(ConfigFileTest, MissingAndUnreadableSourcedFilesAreReported) {
     EXPECT_EQ(parse((dir.path() / "absent.cfg").string()).result, -1);
-    // A line longer than 1023 bytes continues as a new line of its own.
-    const std::string long_line = "bank 0\n" + std::string(1020, ' ') + "1 piano amp=50\n";
-    const Parsed p = parse_text(long_line);
+    const std::string folder = (dir.path() / "folder.cfg").string();
+    std::filesystem::create_directory(folder);
+    const std::string absent = (dir.path() / "absent.cfg").string();
+    const Parsed p = parse_text("source " + absent + "\nsource " + folder + "\nbank 11\n");
     EXPECT_EQ(p.result, -2);
-    EXPECT_EQ(p.errors, path() + ": line 3: syntax error\n");
+    EXPECT_EQ(p.errors, path() + ": line 1: cannot read " + absent +
+                            ": No such file or directory\n" + path() + ": line 2: cannot read " +
+                            folder + ": not a regular file\n");
+    EXPECT_NE(tone_banks[11], nullptr); // the file went on
+}
+
+// A line too long for the buffer is refused whole: its tail is never run
+// as a command (a long comment ending in "source" would open that file).
+TEST_F(ConfigFileTest, ALongLineIsRefusedNotReadInPieces) {
+    const std::string evil = dir.write("evil.cfg", "bank 77\n");
+    for (const std::string& prefix : {std::string("#"), std::string(1020, ' ')}) {
+        std::string line = prefix;
+        line.append(1022, 'x').append(" source ").append(evil).append("\n");
+        const Parsed p = parse_text("bank 0\n" + line + "1 piano\n");
+        EXPECT_EQ(p.result, -2);
+        EXPECT_EQ(p.errors, path() + ": line 2: line longer than 1023 bytes\n");
+        EXPECT_EQ(tone_banks[77], nullptr);
+    }
+    // 1023 bytes still fit.
+    EXPECT_EQ(parse_text("bank 0\n1 piano" + std::string(1023 - 7, ' ') + "\n").result, 0);
+}
+
+TEST_F(ConfigFileTest, OptionValuesMustBeWholeNumbers) {
+    for (const char* option :
+         {"pan=xyz", "pan=", "pan=-101", "pan=5x", "amp=5x", "amp=1e9", "amp=", "note=5x"}) {
+        const Parsed p = parse_text(std::string("bank 0\n1 piano ") + option + "\n");
+        EXPECT_EQ(p.result, -2) << option;
+        EXPECT_EQ(p.errors.rfind(path() + ": line 2: ", 0), 0u) << option << ": " << p.errors;
+    }
 }
 
 TEST(FreepatsConfig, ParsesWithoutError) {

@@ -2,6 +2,7 @@
 #include "core/search_path.h"
 
 #include "message_log.h"
+#include "special_files.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -29,9 +30,7 @@ TEST(SearchPath, TriesTheNameThenEachDirectoryNewestFirst) {
     const std::string in_older = older.write("piano.pat", "data");
     test::MessageLog log;
 
-    std::FILE* file = open_on_search_path("piano.pat", 1);
-    ASSERT_NE(file, nullptr);
-    close_opened_file(file);
+    ASSERT_TRUE(open_on_search_path("piano.pat", 1));
     EXPECT_EQ(std::string(current_filename), in_older);
     const auto names = tried(log);
     ASSERT_GE(names.size(), 3u);
@@ -44,36 +43,40 @@ TEST(SearchPath, AbsoluteNamesAreTriedOnlyAsGiven) {
     test::TempDir dir;
     add_search_dir(dir.path().c_str());
     test::MessageLog log;
-    EXPECT_EQ(open_on_search_path("/no/such/song.mid", 2), nullptr);
+    EXPECT_FALSE(open_on_search_path("/no/such/song.mid", 2));
     EXPECT_EQ(tried(log), std::vector<std::string>{"/no/such/song.mid"});
     EXPECT_STREQ(current_filename, "");
-    EXPECT_TRUE(log.contains("/no/such/song.mid"));
+    EXPECT_TRUE(log.contains("/no/such/song.mid: No such file or directory"));
 }
 
 TEST(SearchPath, FailuresAreReportedOnlyAtNoiseLevelTwo) {
     test::MessageLog log;
-    EXPECT_EQ(open_on_search_path("missing-patch", 1), nullptr);
+    EXPECT_FALSE(open_on_search_path("missing-patch", 1));
     EXPECT_FALSE(log.contains("missing-patch"));
-    EXPECT_EQ(open_on_search_path("", 0), nullptr);
-    EXPECT_EQ(open_on_search_path(nullptr, 0), nullptr);
+    EXPECT_FALSE(open_on_search_path("", 0));
+    EXPECT_FALSE(open_on_search_path(nullptr, 0));
     EXPECT_EQ(log.count("Attempted to open nameless file."), 2);
 }
 
 TEST(SearchPath, LongNamesAreCutToTheBufferAndNeverOpenedCut) {
     test::MessageLog log;
     const std::string long_name(3000, 'x');
-    EXPECT_EQ(open_on_search_path(long_name.c_str(), 0), nullptr);
+    EXPECT_FALSE(open_on_search_path(long_name.c_str(), 0));
     for (const std::string& name : tried(log))
         EXPECT_LE(name.size(), CURRENT_FILENAME_SIZE - 1);
 }
 
-TEST(SearchPath, OnlyRegularFilesAreOpened) {
+TEST(SearchPath, OnlyRegularFilesAreOpenedAndTheReasonIsTold) {
     test::TempDir dir;
-    const std::string fifo = (dir.path() / "pipe").string();
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     // A pipe would block the opening, a device never end, a folder read as nothing.
-    for (const std::string& name : {fifo, std::string("/dev/zero"), dir.path().string()})
-        EXPECT_EQ(open_on_search_path(name.c_str(), 0), nullptr) << name;
+    for (const test::SpecialFile& special : test::make_special_files(dir, "song", ".mid")) {
+        test::MessageLog log;
+        EXPECT_FALSE(open_on_search_path(special.path.c_str(), 2)) << special.label;
+        EXPECT_TRUE(
+            log.contains(special.path + ": " +
+                         (special.missing ? "No such file or directory" : "not a regular file")))
+            << special.label;
+    }
 }
 
 TEST(SkipInput, ReadsInChunksAndReportsAShortRead) {

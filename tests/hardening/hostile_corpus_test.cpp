@@ -37,7 +37,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto SILENCE_LIMIT = std::chrono::seconds(60);
 constexpr uint64_t WAV_HEADER_BYTES = 44;
 constexpr uint64_t FRAME_BYTES = 4; // 16-bit stereo
-constexpr uint64_t SOUND_LIMIT_BYTES = 12 * 60 * 22050 * FRAME_BYTES;
+constexpr uint64_t SOUND_LIMIT_BYTES = uint64_t{12} * 60 * 22050 * FRAME_BYTES;
 constexpr uint32_t SEED = 20240601;
 constexpr int FLIPPED_VARIANTS = 8;
 
@@ -96,6 +96,7 @@ pid_t spawn_korvplay(const std::vector<std::string>& arguments, int stdout_fd,
     std::vector<std::string> args = {KORVPLAY};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -197,13 +198,12 @@ bool is_reader_refusal(const std::string& err, const std::string& path) {
     if (!starts_with(err, lead) || err.back() != '\n' ||
         std::count(err.begin(), err.end(), '\n') != 1)
         return false;
-    const std::string reason = err.substr(lead.size(), err.size() - lead.size() - 1);
-    if (reason == path || starts_with(reason, "*** Can't happen: status 0x07, channel 0x0"))
-        return true;
-    if (!starts_with(reason, path + ": ")) return false;
-    const std::string text = reason.substr(path.size() + 2);
-    for (const char* refusal : {"Not a MIDI file!", "Can't read track header.",
-                                "Corrupt MIDI file.", "read_midi_event", "skip"})
+    // The reason is said once: the engine's message without the file name.
+    const std::string text = err.substr(lead.size(), err.size() - lead.size() - 1);
+    if (starts_with(text, "*** Can't happen: status 0x07, channel 0x0")) return true;
+    for (const char* refusal :
+         {"Not a MIDI file!", "Can't read track header.", "Corrupt MIDI file.",
+          "read_midi_event: the file ends inside an event", "skip", "too many events"})
         if (text == refusal) return true;
     return starts_with(text, "Unknown MIDI file format ");
 }

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 constexpr int WARM_UP_CYCLES = 10;
 constexpr int CYCLES = 100;
-constexpr std::size_t ALLOWED_GROWTH = 64 * 1024; // less than 700 bytes a cycle
+constexpr std::size_t ALLOWED_GROWTH = std::size_t{64} * 1024; // less than 700 bytes a cycle
 
 std::size_t allocated_bytes() {
     if (__sanitizer_get_current_allocated_bytes != nullptr)

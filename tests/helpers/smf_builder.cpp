@@ -1,5 +1,7 @@
 #include "smf_builder.h"
 
+#include "patch_builder.h"
+
 namespace test {
 
 std::string vlq(uint32_t value) {
@@ -15,6 +17,12 @@ std::string be16(uint16_t value) {
 
 std::string be32(uint32_t value) {
     return be16(static_cast<uint16_t>(value >> 16)) + be16(static_cast<uint16_t>(value));
+}
+
+std::string rmid(const std::string& smf) {
+    const std::string chunks =
+        "INFO" + le32(3) + "abc" + '\0' + "data" + le32(static_cast<uint32_t>(smf.size())) + smf;
+    return "RIFF" + le32(static_cast<uint32_t>(4 + chunks.size())) + "RMID" + chunks;
 }
 
 Track& Track::raw(std::initializer_list<int> bytes) {

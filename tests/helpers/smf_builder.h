@@ -12,6 +12,10 @@ std::string vlq(uint32_t value);
 std::string be16(uint16_t value);
 std::string be32(uint32_t value);
 
+// An RMID file: `smf` in the "data" chunk of a RIFF form "RMID", behind a
+// chunk of odd length and its pad byte.
+std::string rmid(const std::string& smf);
+
 // One track's events; each call appends one event after `delta` ticks.
 class Track {
 public:

@@ -118,7 +118,9 @@ TEST_F(Decoders, MemoryStopsExactlyAtCapacity) {
     }
 }
 
-TEST_F(Decoders, TruncatedMemberStillEndsAtItsUnpackedSize) {
+// A member cut short is damaged: its first part may be looked at, but
+// decoding it whole delivers nothing.
+TEST_F(Decoders, TruncatedMemberIsNotDelivered) {
     const std::string original = test::read_file(test::data_dir() / "lha" / "E_lha213_lh5.lzh");
     std::string whole;
     {
@@ -133,14 +135,38 @@ TEST_F(Decoders, TruncatedMemberStillEndsAtItsUnpackedSize) {
                                        reinterpret_cast<unsigned char*>(buffer.data()),
                                        buffer.size(), &decoded),
               1);
-    EXPECT_EQ(decoded, info.unpackedSize);
+    ASSERT_GT(buffer.size(), info.unpackedSize);
+    EXPECT_EQ(decoded, 0u);
+    ASSERT_EQ(FindFirstFileFromArchive(cut.get(), &info,
+                                       reinterpret_cast<unsigned char*>(buffer.data()), 1000,
+                                       &decoded),
+              1);
+    EXPECT_EQ(decoded, 1000u);
     EXPECT_EQ(buffer.substr(0, 1000), whole.substr(0, 1000));
 }
 
-// Random bytes as packed data of every method: each decoder delivers
-// exactly the announced size and stays inside its tables (the sanitizer
-// build checks the latter).
-TEST_F(Decoders, GarbageDecodesToTheAnnouncedSize) {
+// A member announcing 4 GiB with no packed data (the shape of an archive
+// bomb) stops within a few KiB for every compressing method, where it
+// used to decode to 4 GiB of nothing.
+TEST_F(Decoders, NoMemberDecodesFarPastItsPackedData) {
+    for (const char* method :
+         {"-lzs-", "-lz5-", "-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lh6-", "-lh7-"}) {
+        for (const std::string& packed : {std::string(), std::string(4, '\0')}) {
+            const std::string path = folder_.write("bomb.bin", packed);
+            const test::ArchiveFile archive(path);
+            lha::CheckedSink counted;
+            EXPECT_EQ(lha::decode_member(method, archive.get(), 0xFFFFFFFF, 0xFFFFFFFF, counted),
+                      lha::DecodeResult::overrun)
+                << method;
+            EXPECT_LT(counted.length(), 1u << 20) << method;
+        }
+    }
+}
+
+// Random bytes as packed data of every method: each decoder delivers at
+// most the announced size, stops only when its packed data is used up,
+// and stays inside its tables (the sanitizer build checks the latter).
+TEST_F(Decoders, GarbageDecodesAtMostToTheAnnouncedSize) {
     std::mt19937 random(1234);
     for (const char* method :
          {"-lzs-", "-lz5-", "-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lh6-", "-lh7-"}) {
@@ -149,7 +175,14 @@ TEST_F(Decoders, GarbageDecodesToTheAnnouncedSize) {
             for (char& c : packed)
                 c = static_cast<char>(random());
             const uint32_t unpacked = 1 + random() % 100000;
-            EXPECT_EQ(decode(method, packed, unpacked, 200000).size(), unpacked) << method;
+            const test::ArchiveFile archive(folder_.write("garbage.bin", packed));
+            lha::CheckedSink counted;
+            const lha::DecodeResult result = lha::decode_member(
+                method, archive.get(), static_cast<uint32_t>(packed.size()), unpacked, counted);
+            EXPECT_LE(counted.length(), unpacked) << method;
+            EXPECT_EQ(result, counted.length() == unpacked ? lha::DecodeResult::complete
+                                                           : lha::DecodeResult::overrun)
+                << method;
         }
     }
 }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -120,10 +121,9 @@ TEST_F(Extraction, SymbolicLinksAreNotFollowed) {
 
 TEST_F(Extraction, NamesLeavingTheDestinationWriteNothing) {
     const auto before = everything();
-    for (const std::string name : {"..\\outside\\evil.mid", "../evil.mid", "midi\\..\\..\\evil.mid",
-                                   "a/../b.mid", "..", "\\outside\\evil.mid", "/tmp/evil.mid",
-                                   "\xFFtmp\xFF"
-                                   "evil.mid"}) {
+    for (const std::string name :
+         {"..\\outside\\evil.mid", "../evil.mid", "midi\\..\\..\\evil.mid", "a/../b.mid", "..",
+          "\\outside\\evil.mid", "/tmp/evil.mid", "\377tmp\377evil.mid"}) {
         EXPECT_EQ(extract(name), 1) << name;
     }
     EXPECT_EQ(everything(), before);
@@ -146,21 +146,63 @@ TEST_F(Extraction, FolderEntryMakesOnlyTheFolder) {
     member.method = "-lhd-";
     member.name = "midi\\";
     const LzhHeaderInfo info = archive_of(member);
-    EXPECT_EQ(lha::extract_to_folder(archive_->get(), info, destination_.u16string(),
-                                     lha::FolderCreation::last_level),
+    EXPECT_EQ(lha::extract_to_folder(archive_->get(), test::member_at(archive_->get(), info),
+                                     destination_.u16string(), lha::FolderCreation::last_level),
               lha::ExtractStatus::folder_made);
     EXPECT_TRUE(fs::is_directory(destination_ / "midi"));
 }
 
-TEST_F(Extraction, UnknownMethodLeavesAnEmptyFile) {
+TEST_F(Extraction, UnknownMethodLeavesNoFile) {
     LzhMember member;
     member.method = "-lh9-";
     member.name = "odd.bin";
     member.packed = "packed";
     const LzhHeaderInfo info = archive_of(member);
     EXPECT_EQ(Extract(archive_->get(), 0, info.fileName, destination_.u16string().c_str()), 1);
-    EXPECT_TRUE(fs::exists(destination_ / "odd.bin"));
-    EXPECT_EQ(fs::file_size(destination_ / "odd.bin"), 0u);
+    EXPECT_FALSE(fs::exists(destination_ / "odd.bin"));
+}
+
+// Members whose data does not match their header: each is reported, and
+// neither a file nor a buffer passes it on as good.
+TEST_F(Extraction, DamagedMembersAreNeitherWrittenNorDelivered) {
+    struct Case {
+        const char* label;
+        LzhMember member;
+    };
+    const auto stored = [](std::string packed, std::optional<uint32_t> unpacked,
+                           std::optional<uint16_t> crc) {
+        LzhMember m;
+        m.name = "song.mid";
+        m.packed = std::move(packed);
+        m.unpacked = unpacked;
+        m.dataCrc = crc;
+        return m;
+    };
+    LzhMember bomb;
+    bomb.method = "-lh5-";
+    bomb.name = "song.mid";
+    bomb.unpacked = 0xFFFFFFFF;
+    bomb.dataCrc = 0;
+    const std::vector<Case> cases = {
+        {"bad data CRC", stored("MThd song", std::nullopt, 0x1234)},
+        {"data missing", stored("MThd", 63, std::nullopt)},
+        {"no data, 4 GiB announced", bomb},
+    };
+    for (const Case& c : cases) {
+        const LzhHeaderInfo info = archive_of(c.member);
+        EXPECT_EQ(Extract(archive_->get(), 0, info.fileName, destination_.u16string().c_str()), 0)
+            << c.label;
+        EXPECT_FALSE(fs::exists(destination_ / "song.mid")) << c.label;
+        unsigned char buffer[2048];
+        unsigned long decoded = 99;
+        LzhHeaderInfo again{};
+        EXPECT_EQ(
+            FindFirstFileFromArchive(archive_->get(), &again, buffer, sizeof buffer, &decoded), 1);
+        // Only a member that fits the buffer whole can be checked there.
+        if (again.unpackedSize <= sizeof buffer) {
+            EXPECT_EQ(decoded, 0u) << c.label;
+        }
+    }
 }
 
 TEST_F(Extraction, EveryLevelPolicyMakesAllFolders) {
@@ -168,8 +210,8 @@ TEST_F(Extraction, EveryLevelPolicyMakesAllFolders) {
     member.name = "a\\b\\c\\song.mid";
     member.packed = "deep";
     const LzhHeaderInfo info = archive_of(member);
-    EXPECT_EQ(lha::extract_to_folder(archive_->get(), info, destination_.u16string(),
-                                     lha::FolderCreation::every_level),
+    EXPECT_EQ(lha::extract_to_folder(archive_->get(), test::member_at(archive_->get(), info),
+                                     destination_.u16string(), lha::FolderCreation::every_level),
               lha::ExtractStatus::written);
     EXPECT_EQ(test::read_file(destination_ / "a" / "b" / "c" / "song.mid"), "deep");
 }

@@ -3,6 +3,7 @@
 
 #include "lha/file_time.h"
 #include "lha/member_header.h"
+#include "special_files.h"
 #include "temp_dir.h"
 
 #include <cstdlib>
@@ -183,6 +184,26 @@ TEST_F(Headers, CheckArchiveFindsAHeaderAnywhere) {
     EXPECT_EQ(CheckArchive(std::filesystem::path(archive).u16string().c_str()), 1);
     EXPECT_EQ(CheckArchive(std::filesystem::path(other).u16string().c_str()), 0);
     EXPECT_EQ(CheckArchive(u"/no/such/archive.lzh"), 0);
+}
+
+TEST_F(Headers, CheckArchiveRefusesSpecialFilesAtOnce) {
+    for (const test::SpecialFile& special : test::make_special_files(folder_, "songs", ".lzh"))
+        EXPECT_EQ(CheckArchive(std::filesystem::path(special.path).u16string().c_str()), 0)
+            << special.label;
+}
+
+// The first member is looked for within the first MiB only: a large file
+// of something else is given up on quickly. Later members are found behind
+// any amount of damage.
+TEST_F(Headers, TheFirstMemberIsLookedForWithinTheFirstMiB) {
+    const std::string member = lzh_member(stored(1, "a"));
+    const std::string near = folder_.write("near.lzh", std::string((1 << 20) - 1, 'x') + member);
+    const std::string far = folder_.write("far.lzh", std::string(1 << 20, 'x') + member);
+    EXPECT_EQ(CheckArchive(std::filesystem::path(near).u16string().c_str()), 1);
+    EXPECT_EQ(CheckArchive(std::filesystem::path(far).u16string().c_str()), 0);
+    const test::ArchiveFile archive(
+        folder_.write("gap.lzh", member + std::string(2 << 20, 'x') + member));
+    EXPECT_EQ(test::list_members(archive.get()).size(), 2u);
 }
 
 } // namespace

@@ -31,11 +31,11 @@ std::string extended_chain(const std::vector<std::string>& headers) {
     return out;
 }
 
+} // namespace
+
 uint16_t crc_of(const std::string& bytes) {
     return lha::crc16_update(0, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
-
-} // namespace
 
 std::string lzh_member(const LzhMember& m) {
     std::vector<std::string> extended;
@@ -53,9 +53,11 @@ std::string lzh_member(const LzhMember& m) {
     fixed += static_cast<char>(m.attribute);
     fixed += static_cast<char>(m.level);
 
+    std::string data_crc;
+    put16(data_crc, m.dataCrc.value_or(crc_of(m.packed)));
     std::string header;
     if (m.level == 2) {
-        header = std::string(2, '\0') + fixed + std::string("\0\0U", 3); // data CRC, system
+        header = std::string(2, '\0') + fixed + data_crc + 'U'; // data CRC, system
         put16(header, first_size);
         header += chain;
         header[0] = static_cast<char>(header.size() & 0xFF);
@@ -63,7 +65,7 @@ std::string lzh_member(const LzhMember& m) {
     } else {
         std::string base = fixed;
         base += static_cast<char>(m.name.size());
-        base += m.name + std::string("\0\0", 2);
+        base += m.name + data_crc;
         if (m.level == 1) {
             base += 'U';
             put16(base, first_size);
@@ -104,6 +106,13 @@ std::vector<LzhHeaderInfo> list_members(std::FILE* archive) {
                SEEK_SET);
     }
     return members;
+}
+
+lha::Member member_at(std::FILE* archive, const LzhHeaderInfo& info) {
+    lha::Member member;
+    fseeko(archive, static_cast<off_t>(info.headerOffset), SEEK_SET);
+    lha::parse_member_header(archive, member);
+    return member;
 }
 
 std::string decode_through_file(std::FILE* archive, const LzhHeaderInfo& member) {

@@ -2,6 +2,7 @@
 // rarely show.
 #pragma once
 
+#include "lha/member_header.h"
 #include "lzh_archive.h"
 
 #include <cstdint>
@@ -21,12 +22,15 @@ struct LzhMember {
     std::string name;                 // bytes as stored; level 2 stores it in an extended header
     std::string packed;               // the packed data
     std::optional<uint32_t> unpacked; // default: the packed size
+    std::optional<uint16_t> dataCrc;  // default: the CRC of the packed data (right when stored)
     uint8_t attribute = 0x20;
     uint32_t stamp = 0;
     // Further extended headers (levels 1 and 2): the type byte, then data.
     std::vector<std::string> extended;
     HeaderCrc headerCrc = HeaderCrc::none; // a header-CRC extended header first
 };
+
+uint16_t crc_of(const std::string& bytes);
 
 // The member's header followed by its packed data.
 std::string lzh_member(const LzhMember& member);
@@ -51,6 +55,9 @@ std::vector<LzhHeaderInfo> list_members(std::FILE* archive);
 // A member's decoded content through the file sink (written to a temporary
 // file and read back).
 std::string decode_through_file(std::FILE* archive, const LzhHeaderInfo& member);
+
+// The member whose record `info` is, read again from its header.
+lha::Member member_at(std::FILE* archive, const LzhHeaderInfo& info);
 
 // The reported name in UTF-8.
 std::string name_of(const LzhHeaderInfo& member);

@@ -1,8 +1,11 @@
 // The lzh tool, run as a program over the committed archives.
 #include "json.h"
+#include "lzh_builder.h"
 #include "sha256.h"
+#include "special_files.h"
 #include "temp_dir.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -26,9 +29,9 @@ std::string quoted(const std::string& word) {
 }
 
 // Runs lzh with `arguments`; standard output is captured, errors too when
-// `with_errors`.
+// `with_errors`. A run that hangs is ended after a minute (status 124).
 ToolRun lzh(const std::vector<std::string>& arguments, bool with_errors = true) {
-    std::string command = quoted(LZH_TOOL);
+    std::string command = "timeout 60 " + quoted(LZH_TOOL);
     for (const auto& argument : arguments)
         command += " " + quoted(argument);
     if (with_errors) command += " 2>&1";
@@ -119,6 +122,104 @@ TEST(LzhTool, BadArchivesAndUsageHaveClearMessages) {
     EXPECT_EQ(lzh({"--help"}).status, 0);
     EXPECT_EQ(lzh({}).status, 2);
     EXPECT_EQ(lzh({"q", "archive"}).status, 2);
+}
+
+TEST(LzhTool, EveryCommandEndsAtOnceOnASpecialFile) {
+    const test::TempDir folder;
+    for (const test::SpecialFile& special : test::make_special_files(folder, "songs", ".lzh")) {
+        for (const char* command : {"l", "t", "x"}) {
+            std::vector<std::string> arguments = {command, special.path};
+            if (std::string(command) == "x") arguments.push_back((folder.path() / "out").string());
+            const ToolRun run = lzh(arguments);
+            EXPECT_EQ(run.status, 1) << special.label << " " << command;
+            const char* reason = special.missing ? "No such file" : "not a regular file";
+            EXPECT_NE(run.output.find(reason), std::string::npos)
+                << special.label << " " << command << "\n"
+                << run.output;
+        }
+    }
+}
+
+// Every cut of an archive: what extraction writes is always a member whole
+// and intact, and a cut through a member's data fails the run. (A cut
+// between members or through a header leaves an archive of fewer members.)
+TEST(LzhTool, ExtractionOfACutArchiveNeverPassesOffAPart) {
+    for (const char* name : {"E_regression_multiple.lzh", "E_unlha32_lh2.lzh"}) {
+        const std::string whole = test::read_file(fixture(name));
+        std::vector<LzhHeaderInfo> members;
+        {
+            const test::ArchiveFile archive(fixture(name));
+            members = test::list_members(archive.get());
+        }
+        const test::TempDir folder;
+        const fs::path complete = folder.path() / "complete";
+        ASSERT_EQ(lzh({"x", fixture(name).string(), complete.string()}).status, 0);
+        const std::size_t stride = whole.size() > 500 ? 29 : 1;
+        for (std::size_t cut = 1; cut < whole.size(); cut += stride) {
+            const fs::path out = folder.path() / "out";
+            fs::remove_all(out);
+            const ToolRun run =
+                lzh({"x", folder.write("cut.lzh", whole.substr(0, cut)), out.string()});
+            for (const auto& entry : fs::directory_iterator(complete)) {
+                const fs::path written = out / entry.path().filename();
+                if (fs::exists(written)) {
+                    EXPECT_EQ(test::read_file(written), test::read_file(entry.path()))
+                        << name << " cut at " << cut;
+                }
+            }
+            const bool through_data = std::any_of(members.begin(), members.end(), [&](auto& m) {
+                const std::size_t data = m.headerOffset + m.headerSize;
+                return cut > data && cut < data + m.packedSize;
+            });
+            if (through_data) {
+                EXPECT_EQ(run.status, 1) << name << " cut at " << cut << "\n" << run.output;
+            }
+        }
+    }
+}
+
+TEST(LzhTool, DamagedMembersAndHeadersAreNamed) {
+    const test::TempDir folder;
+    test::LzhMember good;
+    good.name = "song.mid";
+    good.packed = "MThd and a song";
+    test::LzhMember bad_crc = good;
+    bad_crc.dataCrc = 0x1234;
+    const std::string damaged = folder.write("damaged.lzh", test::lzh_member(bad_crc));
+    const ToolRun print = lzh({"p", damaged, "song.mid"});
+    EXPECT_EQ(print.status, 1);
+    EXPECT_NE(print.output.find("song.mid: CRC mismatch"), std::string::npos) << print.output;
+    const ToolRun extract = lzh({"x", damaged, (folder.path() / "out").string()});
+    EXPECT_EQ(extract.status, 1);
+    EXPECT_NE(extract.output.find("damaged"), std::string::npos) << extract.output;
+    EXPECT_FALSE(fs::exists(folder.path() / "out" / "song.mid"));
+
+    test::LzhMember nameless = good;
+    nameless.name.clear();
+    const ToolRun empty = lzh({"x", folder.write("nameless.lzh", test::lzh_member(nameless)),
+                               (folder.path() / "out").string()});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_NE(empty.output.find("not written: empty name"), std::string::npos) << empty.output;
+
+    // A header whose CRC is wrong, alone or before an intact member.
+    test::LzhMember bad_header = good;
+    bad_header.level = 2;
+    bad_header.headerCrc = test::LzhMember::HeaderCrc::wrong;
+    const std::string only_bad = folder.write("bad_header.lzh", test::lzh_member(bad_header));
+    const ToolRun alone = lzh({"t", only_bad});
+    EXPECT_EQ(alone.status, 1);
+    EXPECT_NE(alone.output.find("header CRC error"), std::string::npos) << alone.output;
+    const std::string bad_then_good =
+        folder.write("bad_then_good.lzh", test::lzh_member(bad_header) + test::lzh_member(good));
+    for (const char* command : {"t", "x"}) {
+        std::vector<std::string> arguments = {command, bad_then_good};
+        if (std::string(command) == "x") arguments.push_back((folder.path() / "out2").string());
+        const ToolRun run = lzh(arguments);
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_NE(run.output.find("1 damaged member header(s) skipped"), std::string::npos)
+            << command << "\n"
+            << run.output;
+    }
 }
 
 } // namespace

@@ -19,7 +19,12 @@ template <typename Read> auto read_memory(const std::string& bytes, Read read) {
 } // namespace
 
 std::optional<std::vector<Node>> read_nodes(const std::string& bytes) {
-    auto midi = read_memory(bytes, korv::read_midi_file);
+    return read_nodes(bytes, korv::MAX_SONG_EVENTS);
+}
+
+std::optional<std::vector<Node>> read_nodes(const std::string& bytes, int32_t max_events) {
+    auto midi =
+        read_memory(bytes, [&](std::FILE* file) { return korv::read_midi_file(file, max_events); });
     if (!midi) return std::nullopt;
     std::vector<Node> nodes;
     for (const korv::EventNode* n = midi->events.head(); n != nullptr; n = n->next)

@@ -1,6 +1,7 @@
 #include "midi_test_support.h"
 
 #include "message_log.h"
+#include "patch_builder.h"
 #include "smf_builder.h"
 
 #include <gtest/gtest.h>
@@ -219,13 +220,40 @@ TEST(SmfReader, BadFilesFailWithTheirMessage) {
         {"MThd" + test::be32(6) + test::be16(0) + test::be16(1) + test::be16(96) + "MTrx" +
              test::be32(0),
          "test.mid: Corrupt MIDI file."},
-        {smf(0, 96, {unended}), "test.mid: read_midi_event"},
-        {valid.substr(0, valid.size() - 2), "test.mid: read_midi_event"},
+        {smf(0, 96, {unended}), "test.mid: read_midi_event: the file ends inside an event"},
+        {valid.substr(0, valid.size() - 2),
+         "test.mid: read_midi_event: the file ends inside an event"},
+        {"RIFF" + test::le32(12) + "RMIDLIST" + test::le32(0), "test.mid: Not a MIDI file!"},
     };
     for (const auto& [bytes, message] : cases) {
         test::MessageLog log;
         EXPECT_FALSE(test::read_nodes(bytes)) << message;
         EXPECT_TRUE(log.contains(message)) << message;
+    }
+}
+
+// An RMID file: a RIFF form "RMID" whose "data" chunk holds the song,
+// here behind a chunk of odd length and its pad byte.
+TEST(SmfReader, ReadsTheSongInsideAnRmidFile) {
+    Track track;
+    track.note_on(0, 0, 60, 1).end();
+    const std::string song = smf(0, 96, {track});
+    EXPECT_EQ(test::read_nodes(test::rmid(song)), test::read_nodes(song));
+}
+
+// A song whose event array would pass what may be allocated is refused
+// as malformed, counting every track, and the program goes on.
+TEST(SmfReader, TooManyEventsAreRefused) {
+    Track four;
+    four.note_on(0, 0, 60, 1).note_off(1, 0, 60).note_on(0, 0, 62, 1).note_off(1, 0, 62).end();
+    for (const int format : {0, 1, 2}) {
+        const std::string one = smf(format, 96, {four});
+        const std::string two = smf(format == 0 ? 1 : format, 96, {four, four});
+        EXPECT_TRUE(test::read_nodes(one, 5)) << format; // the first node and four events
+        test::MessageLog log;
+        EXPECT_FALSE(test::read_nodes(one, 4)) << format;
+        EXPECT_FALSE(test::read_nodes(two, 8)) << format;
+        EXPECT_EQ(log.count("test.mid: too many events"), 2) << format;
     }
 }
 
@@ -245,7 +273,7 @@ TEST(SmfReader, TracksEndAtTheirEndEventNotTheirLength) {
     second.note_on(0, 0, 62, 1).end();
     test::MessageLog log;
     EXPECT_FALSE(test::read_nodes(smf(1, 96, {unended, second})));
-    EXPECT_TRUE(log.contains("test.mid: read_midi_event"));
+    EXPECT_TRUE(log.contains("test.mid: read_midi_event: the file ends inside an event"));
 }
 
 TEST(SmfReader, StrayStatusBytesAndSystemExclusiveAreSteppedOver) {

@@ -11,8 +11,8 @@ namespace {
 using korv::MixValue;
 
 TEST(SampleConversion, ShiftsAndLimitsTheMixTo16Bits) {
-    const std::vector<MixValue> mix = {32767 * 8192, 1 << 28, -(1 << 28),       8191,
-                                       8192,         -1,      MixValue{1} << 40};
+    const std::vector<MixValue> mix = {MixValue{32767} * 8192, 1 << 28, -(1 << 28), 8191, 8192, -1,
+                                       MixValue{1} << 40};
     std::vector<int16_t> out(mix.size());
     korv::convert_to_16bit(mix.data(), static_cast<int32_t>(mix.size()), out.data());
     EXPECT_EQ(out, (std::vector<int16_t>{32767, 32767, -32768, 0, 1, -1, 32767}));

@@ -31,7 +31,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr uint64_t HEADER_BYTES = 44;
-constexpr uint64_t STEREO_BUFFER_BYTES = 4096 * 4;
+constexpr uint64_t STEREO_BUFFER_BYTES = uint64_t{4096} * 4;
 const std::string STOPPED = "Audio device stopped playing";
 
 // A block of frames holding the same sample on every channel, in mix units.
@@ -69,7 +69,7 @@ protected:
     }
 
     std::filesystem::path open_wav(const std::string& name = "song.wav") {
-        const auto path = folder.path() / name;
+        auto path = folder.path() / name;
         EXPECT_TRUE(platform::wave_out_select("wav:" + path.string()));
         EXPECT_EQ(output_driver.open(), 0);
         return path;
@@ -160,7 +160,7 @@ TEST_F(OutputDriverTest, DrainPlaysASongShorterThanTheQueue) {
     write_blocks(block, 1);
     ASSERT_EQ(output_driver.write(block.data(), 1000), 0);
     output_driver.drain();
-    EXPECT_EQ(size_of(path), HEADER_BYTES + (4096 + 1000) * 4);
+    EXPECT_EQ(size_of(path), HEADER_BYTES + (4096 + 1000) * uint64_t{4});
     output_driver.close();
     const auto samples = test::read_wav(path)->samples_16();
     EXPECT_EQ(std::count(samples.begin(), samples.end(), -1000), (4096 + 1000) * 2);
@@ -185,8 +185,8 @@ TEST_F(OutputDriverTest, AppliesSurroundThenReverbToEachBlock) {
     korv::settings.reverb_rate = 40;
     const auto path = open_wav();
     std::vector<MixValue> block(20, 0);
-    block[0] = 1000 * 8192;
-    block[1] = -1000 * 8192;
+    block[0] = MixValue{1000} * 8192;
+    block[1] = MixValue{-1000} * 8192;
     ASSERT_EQ(output_driver.write(block.data(), 10), 0);
     output_driver.drain();
     output_driver.close();
@@ -317,37 +317,30 @@ TEST_F(OutputDriverTest, ReportsWhyItCannotOpen) {
     }
 }
 
-// A WAV "file" that is a pipe whose reader does not read: the device takes
-// the first buffers and then keeps them.
-TEST_F(OutputDriverTest, DeviceThatKeepsItsBuffersEndsTheSongAfterTheTimeOut) {
-    const auto fifo = folder.path() / "blocked.wav";
+// A WAV "file" that is a pipe whose reader is slow (reads nothing for
+// longer than a sound device may keep its buffers): the writes wait for
+// it, and no failure is reported. Only a device that plays stalls.
+TEST_F(OutputDriverTest, ASlowPipeIsWaitedForNotTakenForAStall) {
+    const auto fifo = folder.path() / "slow.wav";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    open_wav("blocked.wav");
+    open_wav("slow.wav");
     const auto block = steady_block(1000);
-    write_blocks(block, 4);
-    const auto start = Clock::now();
-    EXPECT_EQ(output_driver.write(block.data(), 4096), -1);
-    const auto waited = Clock::now() - start;
-    EXPECT_GE(waited, 5s);
-    EXPECT_LT(waited, 30s);
-    EXPECT_EQ(log.count(STOPPED), 1);
-
-    const auto later = Clock::now();
-    EXPECT_EQ(output_driver.write(block.data(), 4096), -1);
-    output_driver.drain();
-    EXPECT_LT(Clock::now() - later, 1s);
-
-    // Read the pipe dry so that the file writer can finish and close.
-    fcntl(reader, F_SETFL, 0);
-    std::thread drainer([reader] {
+    std::thread slow_reader([reader] {
+        std::this_thread::sleep_for(7s);
+        fcntl(reader, F_SETFL, 0);
         char bytes[65536];
         while (::read(reader, bytes, sizeof bytes) > 0) {
         }
     });
+    const auto start = Clock::now();
+    write_blocks(block, 40); // far more than the pipe and the ring hold
+    EXPECT_GE(Clock::now() - start, 5s);
+    output_driver.drain();
+    EXPECT_EQ(log.count(STOPPED), 0);
     output_driver.close();
-    drainer.join();
+    slow_reader.join();
     ::close(reader);
 }
 

@@ -60,7 +60,7 @@ private:
 // Buffers of 16-bit stereo sound filled with a recognisable ramp.
 struct SoundBlocks {
     SoundBlocks(int count, uint32_t frames)
-        : storage(count, std::vector<int16_t>(2 * frames)), headers(count) {
+        : storage(count, std::vector<int16_t>(std::size_t{2} * frames)), headers(count) {
         for (int b = 0; b < count; ++b) {
             for (std::size_t i = 0; i < storage[b].size(); ++i)
                 storage[b][i] = static_cast<int16_t>(b * 1000 + static_cast<int>(i % 997) - 498);
@@ -203,6 +203,38 @@ TEST_F(WaveOutTest, WavDeviceWritesTheSoundToARiffFile) {
     for (const auto& block : blocks.storage)
         expected.insert(expected.end(), block.begin(), block.end());
     EXPECT_EQ(wav.samples_16(), expected);
+}
+
+// A WAV file holds just under 4 GiB of sound with valid sizes: there the
+// device takes no more and says it is full, rather than writing sizes that
+// read "unknown" (or wrap). Written to /dev/null, which costs no disk.
+TEST_F(WaveOutTest, WavDeviceIsFullAtTheFormatsLimit) {
+    open("wav:/dev/null", pcm_format(2, 44100, 16));
+    EXPECT_TRUE(platform::wave_out_waits_for_writes(device));
+    constexpr int RING = 4;
+    constexpr uint64_t FRAMES = 65536;
+    SoundBlocks blocks(RING, static_cast<uint32_t>(FRAMES));
+    for (auto& header : blocks.headers)
+        ASSERT_EQ(platform::wave_out_prepare(device, &header), WaveResult::ok);
+    const uint64_t limit = (uint64_t{0xFFFFFFFE} - 36) / 4 * 4;
+    const uint64_t most = limit + RING * FRAMES * 4;
+    uint64_t queued = 0;
+    WaveResult result = WaveResult::ok;
+    for (std::size_t n = 0; result == WaveResult::ok && queued <= most; ++n) {
+        // Each buffer is written again once the device has handed it back.
+        if (n >= RING) {
+            ASSERT_TRUE(completions.wait_for(n - RING + 1, 60s));
+        }
+        result = platform::wave_out_write(device, &blocks.headers[n % RING]);
+        if (result == WaveResult::ok) queued += FRAMES * 4;
+    }
+    EXPECT_EQ(result, WaveResult::full);
+    EXPECT_GE(queued, limit);
+    close();
+
+    open("null", pcm_format(2, 44100, 16));
+    EXPECT_FALSE(platform::wave_out_waits_for_writes(device));
+    close();
 }
 
 TEST_F(WaveOutTest, VolumeScalesEachChannelOfWhatIsPlayed) {

@@ -6,13 +6,18 @@
 
 #include "app/display/display_strip.h"
 #include "app/input/commands.h"
+#include "app/playlist/archive_members.h"
 #include "app/playlist/m3u.h"
 #include "app/playlist/playlist.h"
+#include "smf_builder.h"
+#include "special_files.h"
 #include "temp_dir.h"
 
 #include <QDir>
 #include <QListWidget>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -28,13 +33,26 @@ QString copy(PlayerRun& run, const char* fixtureName, const QString& name) {
 }
 
 // An archive of one stored member (level 0, "-lh0-"), written byte by byte.
+// CRC-16 of the LHA format (reflected polynomial 0xA001).
+uint16_t lhaCrc(const QByteArray& bytes) {
+    uint16_t crc = 0;
+    for (const char c : bytes) {
+        crc ^= uint8_t(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
+    }
+    return crc;
+}
+
 QByteArray storedArchive(const QByteArray& name, const QByteArray& content) {
     auto le32 = [](uint32_t v) {
         const char bytes[] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
         return QByteArray(bytes, 4);
     };
+    const uint16_t crc = lhaCrc(content);
     QByteArray header = "-lh0-" + le32(uint32_t(content.size())) + le32(uint32_t(content.size())) +
-                        le32(0) + '\x20' + '\0' + char(name.size()) + name + QByteArray(2, '\0');
+                        le32(0) + '\x20' + '\0' + char(name.size()) + name + char(crc & 0xFF) +
+                        char(crc >> 8);
     char sum = 0;
     for (char c : header)
         sum = char(sum + c);
@@ -145,6 +163,83 @@ private slots:
         QCOMPARE(run.window->playlist().PlayPath(*run.window->playlist().entryAt(0)), QString());
         run.window->command(ID_CLEAR_ALL);
         QVERIFY(QFile::exists(outside));
+    }
+
+    // A link planted in the temporary folder is never followed: extraction
+    // through it is refused, and leaving the entry deletes nothing outside.
+    // A member's own folder ("C:" of "C:\\x.mid") goes with its file.
+    void theTemporaryFolderIsNeverLeftThroughALink() {
+        PlayerRun run;
+        run.start();
+        const std::string song = midiSong("Planted", 1);
+        const QByteArray midi(song.data(), qsizetype(song.size()));
+        const QString outside = run.home.filePath(QStringLiteral("outside"));
+        QVERIFY(QDir().mkpath(outside));
+        const QString victim = run.file(QStringLiteral("../outside/x.mid"), midi);
+        QVERIFY(QFile::exists(victim));
+        QVERIFY(QFile::link(outside, run.tempFolder() + QStringLiteral("/d")));
+        run.open({run.file(QStringLiteral("evil.lzh"), storedArchive("d\\x.mid", midi))});
+        QCOMPARE(run.current(), 0);
+        run.window->command(ID_CLEAR_ALL);
+        QVERIFY(QFile::exists(victim));
+
+        run.open({run.file(QStringLiteral("drive.lzh"), storedArchive("C:\\x.mid", midi))});
+        QVERIFY(QFile::exists(run.tempFolder() + QStringLiteral("/C:/x.mid")));
+        run.window->command(ID_CLEAR_ALL);
+        QVERIFY(!QFileInfo::exists(run.tempFolder() + QStringLiteral("/C:")));
+    }
+
+    // A member larger than any MIDI file is listed but never extracted.
+    void aHugeMemberIsNotExtracted() {
+        PlayerRun run;
+        run.start();
+        const std::string song = midiSong("Huge", 1);
+        QByteArray midi(song.data(), qsizetype(song.size()));
+        midi.append(QByteArray(qsizetype(archive::MAX_EXTRACTED_BYTES), '\0'));
+        run.open({run.file(QStringLiteral("huge.lzh"), storedArchive("huge.mid", midi))});
+        QCOMPARE(lineTexts(*run.window), QStringList{QStringLiteral("Huge")});
+        QCOMPARE(run.current(), 0);
+        QVERIFY(!QFileInfo::exists(run.tempFolder() + QStringLiteral("/huge.mid")));
+    }
+
+    // What is not a regular file is skipped at once, wherever it is named:
+    // files given to open, playlist lines, and the default playlist itself.
+    void specialFilesAreSkippedAtOnce() {
+        PlayerRun run;
+        const test::TempDir folder;
+        QStringList lines;
+        for (const char* extension : {".mid", ".lzh"})
+            for (const test::SpecialFile& special :
+                 test::make_special_files(folder, "song", extension))
+                lines << QString::fromStdString(special.path);
+        const QString fifoPlaylist = run.defaultPlaylist();
+        QVERIFY(QDir().mkpath(QFileInfo(fifoPlaylist).path()));
+        QCOMPARE(mkfifo(QFile::encodeName(fifoPlaylist).constData(), 0600), 0);
+        run.start(); // the default playlist is a FIFO: the start goes on
+        QCOMPARE(run.window->list().count(), 0);
+        run.open(lines);
+        QCOMPARE(run.window->list().count(), 0);
+        run.window->playlist().LoadM3u(
+            run.file(QStringLiteral("special.m3u"), lines.join(u'\n').toUtf8() + '\n'));
+        QCOMPARE(run.window->list().count(), 0);
+        for (const QString& line : lines)
+            run.window->playlist().LoadM3u(line); // a playlist that is itself special
+        QCOMPARE(run.window->list().count(), 0);
+        QFile::remove(fifoPlaylist); // closing saves the playlist there
+    }
+
+    // RMID files are songs, opened or found in a folder.
+    void rmidFilesAreSongs() {
+        PlayerRun run;
+        run.start();
+        const std::string wrapped = test::rmid(midiSong("Wrapped", 1));
+        const QByteArray bytes(wrapped.data(), qsizetype(wrapped.size()));
+        run.open({run.file(QStringLiteral("rmid/song.rmi"), bytes)});
+        QCOMPARE(lineTexts(*run.window), QStringList{QStringLiteral("Wrapped")});
+        run.file(QStringLiteral("rmid/other.RMI"), bytes);
+        run.dialogs->folder = run.home.filePath(QStringLiteral("songs/rmid"));
+        run.window->command(ID_DIRECTORY_SELECT);
+        QCOMPARE(run.window->list().count(), 3);
     }
 
     void aFolderIncludesItsArchivesWhenAsked() {

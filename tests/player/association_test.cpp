@@ -67,7 +67,7 @@ private slots:
             << "[Added Associations]\naudio/midi=other.desktop;\n[Default Applications]\n" + midi;
         QTest::newRow("another handler")
             << QByteArray("# mine\n[Default Applications]\ntext/plain=ed.desktop\n"
-                          "audio/midi = timidity.desktop\n\n[Removed Associations]\nx/y=z\n")
+                          "audio/midi = other-player.desktop\n\n[Removed Associations]\nx/y=z\n")
             << "# mine\n[Default Applications]\n" + midi +
                    "text/plain=ed.desktop\n\n[Removed Associations]\nx/y=z\n";
         QTest::newRow("no last line end")

@@ -38,7 +38,7 @@ private:
     QString base_; // a folder some levels below the root
 
     QString folder(const QString& relative) const {
-        const QString path = base_ + u'/' + relative;
+        QString path = base_ + u'/' + relative;
         QDir().mkpath(path);
         return path;
     }

@@ -7,6 +7,10 @@
 #include <QLibrary>
 #include <QTest>
 
+#include <string>
+
+using namespace std::string_literals;
+
 namespace {
 
 QLibrary& picker() {
@@ -45,8 +49,9 @@ private slots:
                                                             folder + QStringLiteral("/a.mid")}));
         QCOMPARE(asked("fakePickerTitle"), QString::fromUtf16(u"MIDIﾌｧｲﾙを開く..."));
         QCOMPARE(asked("fakePickerFilter"),
-                 QStringLiteral("All supported|*.mid;*.midi;*.lzh|MIDI files (*.MID)|*.mid;*.midi|"
-                                "LHA archived (*.lzh)|*.lzh|All files (*.*)|*|"));
+                 QStringLiteral(
+                     "All supported|*.mid;*.midi;*.rmi;*.lzh|MIDI files (*.MID)|*.mid;*.midi;*.rmi|"
+                     "LHA archived (*.lzh)|*.lzh|All files (*.*)|*|"));
         using Flags = uint32_t (*)();
         QCOMPARE(reinterpret_cast<Flags>(picker().resolve("fakePickerFlags"))(),
                  uint32_t{QV_EXPLORER | QV_FILE_MUST_EXIST | QV_ALLOW_MULTI_SELECT});
@@ -58,7 +63,7 @@ private slots:
         DesktopFileDialogs dialogs(nullptr);
         answer(units(song));
         QCOMPARE(dialogs.OpenFiles(QString()), QStringList{song});
-        answer(u"/no/such/folder\0x.mid\0"); // names nothing that exists
+        answer(u"/no/such/folder\0x.mid\0"s); // names nothing that exists
         QCOMPARE(dialogs.OpenFiles(QString()), QStringList{});
         answer(u""); // cancelled
         QCOMPARE(dialogs.OpenFiles(QString()), QStringList{});

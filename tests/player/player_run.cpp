@@ -31,7 +31,7 @@ QString writePatchSet(const QDir& folder) {
     QString config = QStringLiteral("bank 0\n");
     for (int program = 0; program < 128; ++program)
         config += QString::number(program) + QStringLiteral(" tone.pat\n");
-    const QString path = folder.filePath(QStringLiteral("tone.cfg"));
+    QString path = folder.filePath(QStringLiteral("tone.cfg"));
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) file.write(config.toUtf8());
     return path;
@@ -121,7 +121,7 @@ QString PlayerRun::song(const QString& name, const std::string& title, int secon
 }
 
 QString PlayerRun::file(const QString& name, const QByteArray& content) const {
-    const QString path = home.filePath(QStringLiteral("songs/") + name);
+    QString path = home.filePath(QStringLiteral("songs/") + name);
     QDir().mkpath(QFileInfo(path).path());
     QFile out(path);
     if (out.open(QIODevice::WriteOnly)) out.write(content);

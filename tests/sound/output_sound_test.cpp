@@ -37,8 +37,9 @@ constexpr double WINDOW_SECONDS = 0.01;
 class Tone {
 public:
     const std::vector<korv::MixValue>& next_block() {
-        for (int frame = 0; frame < 4096; ++frame, ++position_) {
-            const double phase = 2.0 * std::numbers::pi * TONE_HZ * position_ / RATE;
+        for (std::size_t frame = 0; frame < 4096; ++frame, ++position_) {
+            const double phase =
+                2.0 * std::numbers::pi * TONE_HZ * static_cast<double>(position_) / RATE;
             const auto sample =
                 static_cast<korv::MixValue>(std::lround(TONE_AMPLITUDE * 32767 * std::sin(phase)));
             block_[2 * frame] = block_[2 * frame + 1] = sample * 8192;
@@ -47,7 +48,7 @@ public:
     }
 
 private:
-    std::vector<korv::MixValue> block_ = std::vector<korv::MixValue>(2 * 4096);
+    std::vector<korv::MixValue> block_ = std::vector<korv::MixValue>(std::size_t{2} * 4096);
     int64_t position_ = 0;
 };
 

@@ -15,6 +15,7 @@ SinkRecorder::SinkRecorder(const std::string& source, const std::filesystem::pat
         "parecord",     "--device=" + source, "--latency-msec=20", "--rate=44100",
         "--channels=2", "--format=s16le",     "--file-format=wav", file.string()};
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (auto& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);

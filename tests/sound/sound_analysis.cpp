@@ -55,8 +55,10 @@ double pitch(const Channel& channel, std::size_t from, std::size_t to) {
     for (std::size_t at = from; at + window <= to; at += window)
         estimates.push_back(crossing_frequency(channel, at, at + window));
     if (estimates.empty()) return 0.0;
-    std::nth_element(estimates.begin(), estimates.begin() + estimates.size() / 2, estimates.end());
-    return estimates[estimates.size() / 2];
+    const auto middle = estimates.size() / 2;
+    std::nth_element(estimates.begin(), estimates.begin() + static_cast<std::ptrdiff_t>(middle),
+                     estimates.end());
+    return estimates[middle];
 }
 
 } // namespace test

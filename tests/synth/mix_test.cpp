@@ -36,8 +36,8 @@ protected:
     }
     // The mixed left and right values of a frame.
     static std::pair<MixValue, MixValue> frame(int32_t index) {
-        return {mix_buffer[static_cast<std::size_t>(2 * index)],
-                mix_buffer[static_cast<std::size_t>(2 * index + 1)]};
+        const auto at = 2 * static_cast<std::size_t>(index);
+        return {mix_buffer[at], mix_buffer[at + 1]};
     }
     PatchSample steady = sample_of(std::vector<int16_t>(64, 1000));
 };
@@ -132,7 +132,7 @@ TEST_F(MixTest, ControlUpdatesFollowTheVoiceAcrossBlocks) {
     EXPECT_EQ(frame(0), (Frame{66, 66}));
     EXPECT_EQ(frame(29), (Frame{66, 66}));
     EXPECT_EQ(voice.ctl_countdown, 14);
-    play_state.mix_write_pos += 2 * 30;
+    play_state.mix_write_pos += std::ptrdiff_t{2} * 30;
     render_block(30);
     EXPECT_EQ(frame(30 + 13), (Frame{66, 66}));
     EXPECT_EQ(frame(30 + 14), (Frame{68, 68}));

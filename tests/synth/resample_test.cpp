@@ -234,7 +234,7 @@ TEST_F(ResampleTest, LoopedRunsSplitAnywhereGiveTheSameOutput) {
     for (std::size_t i = 0; i < frames.size(); ++i)
         frames[i] = static_cast<int16_t>((i * 7919) % 20011 - 10000);
     const std::size_t pieces[] = {1, 7, 64, 500, 13, 4096, 2, 999, 31, 2048};
-    constexpr std::size_t TOTAL = 5 * 4096;
+    constexpr std::size_t TOTAL = std::size_t{5} * 4096;
     for (bool pingpong : {false, true}) {
         for (int32_t vib_period : {0, 5, 17}) {
             PatchSample sample = sample_of(frames);

@@ -6,6 +6,7 @@
 #include "synth/envelope.h"
 #include "synth/play_state.h"
 #include "synth/resample.h"
+#include "synth/voice.h"
 
 #include <algorithm>
 
@@ -42,20 +43,7 @@ void set_loop(PatchSample& sample, int32_t from, int32_t to, bool pingpong) {
 
 VoiceState& start_voice(int number, const PatchSample& sample, int32_t pitch) {
     VoiceState& voice = voices[static_cast<std::size_t>(number)];
-    voice = VoiceState{};
-    voice.status = Sounding;
-    voice.note = 69;
-    voice.velocity = 127;
-    voice.wave = &sample;
-    voice.base_pitch = pitch;
-    voice.trem_sweep_step = sample.trem_sweep_step;
-    voice.trem_phase_step = sample.trem_phase_step;
-    voice.vib_sweep_step = sample.vib_sweep_step;
-    voice.vib_period = sample.vib_period;
-    voice.pan = sample.pan;
-    voice_update_pitch(voice);
-    voice_compute_gain(voice);
-    voice_start_envelope(voice);
+    voice_start(voice, sample, SongEvent{0, 0, NoteOn, 69, 127}, pitch);
     return voice;
 }
 

@@ -19,9 +19,8 @@ std::vector<int16_t> ramp(int32_t count, int32_t step);
 // Sets the loop (in frames) and the looped flag, plus the ping-pong flag.
 void set_loop(korv::PatchSample& sample, int32_t from, int32_t to, bool pingpong = false);
 
-// Starts voice `number` on `sample` at `pitch` (mHz) on channel 0 as the play
-// loop does: key down, walk and modulation state cleared, pitch, gain,
-// envelope and levels computed.
+// Starts voice `number` on `sample` at `pitch` (mHz) as the play loop does,
+// for key 69 at velocity 127 on channel 0.
 korv::VoiceState& start_voice(int number, const korv::PatchSample& sample, int32_t pitch = 440000);
 
 // The voice's next `count` output samples, as many as it hands back.

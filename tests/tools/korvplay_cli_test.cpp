@@ -5,7 +5,7 @@
 using namespace korvplay;
 
 namespace {
-Options parsed(std::vector<std::string> arguments) {
+Options parsed(const std::vector<std::string>& arguments) {
     const Parsed p = parse_arguments(arguments);
     EXPECT_TRUE(p.options) << p.message;
     return p.options.value_or(Options{});

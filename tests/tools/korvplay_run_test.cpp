@@ -1,6 +1,7 @@
 // Runs the korvplay program on generated songs and checks what it says and writes.
 #include "patch_builder.h"
 #include "smf_builder.h"
+#include "special_files.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -19,9 +20,11 @@ struct Outcome {
     std::string out, err;
 };
 
-// Runs korvplay with `arguments` after setting `environment` (NAME=VALUE).
+// Runs korvplay with `arguments` after setting `environment` (NAME=VALUE),
+// standard input read from `input`.
 Outcome run_korvplay(const std::vector<std::string>& arguments,
-                     const std::string& environment = "KORV_OUTPUT=null") {
+                     const std::string& environment = "KORV_OUTPUT=null",
+                     const std::string& input = "/dev/null") {
     test::TempDir capture;
     const std::string out = (capture.path() / "out").string(),
                       err = (capture.path() / "err").string();
@@ -29,7 +32,7 @@ Outcome run_korvplay(const std::vector<std::string>& arguments,
     if (pid == 0) {
         std::freopen(out.c_str(), "w", stdout);
         std::freopen(err.c_str(), "w", stderr);
-        std::freopen("/dev/null", "r", stdin);
+        std::freopen(input.c_str(), "r", stdin);
         putenv(const_cast<char*>(environment.c_str()));
         std::vector<char*> argv{const_cast<char*>(KORVPLAY)};
         for (const std::string& a : arguments)
@@ -119,10 +122,15 @@ TEST_F(KorvplayRun, FailuresSayWhy) {
          "KORV_OUTPUT=null",
          1,
          "korvplay: missing.mid: file not found"},
-        {{"-c", cfg, junk},
+        {{"-c", cfg, junk}, "KORV_OUTPUT=null", 1, "korvplay: " + junk + ": Not a MIDI file!\n"},
+        {{"-c", cfg, "/dev/zero"},
          "KORV_OUTPUT=null",
          1,
-         "korvplay: " + junk + ": " + junk + ": Not a MIDI file!"},
+         "korvplay: /dev/zero: not a regular file\n"},
+        {{"-c", cfg, dir.write("cut.mid", test::read_file(song).substr(0, 30))},
+         "KORV_OUTPUT=null",
+         1,
+         "cut.mid: read_midi_event: the file ends inside an event\n"},
         {{"-c", cfg, song},
          "KORV_OUTPUT=nowhere",
          3,
@@ -140,9 +148,19 @@ TEST_F(KorvplayRun, FailuresSayWhy) {
 TEST_F(KorvplayRun, InfoDescribesWithoutPlaying) {
     const Outcome r = run_korvplay({"--info", song});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, song + "\n  Title: Little tune\n  Copyright: (c) nobody\n  Length: 0:01 "
-                            "(22050 samples at 22050 Hz)\n"
-                            "  Events: 4\n");
+    const std::string description =
+        "\n  Title: Little tune\n  Copyright: (c) nobody\n  Length: 0:01 "
+        "(22050 samples at 22050 Hz)\n"
+        "  Events: 4\n";
+    EXPECT_EQ(r.out, song + description);
+    // Standard input is read by --info as it is by playing.
+    const Outcome piped = run_korvplay({"--info", "-"}, "KORV_OUTPUT=null", song);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, "-" + description);
+    EXPECT_EQ(run_korvplay({"-c", cfg, "-"}, "KORV_OUTPUT=null", song).status, 0);
+    const Outcome junk = run_korvplay({"--info", "-"}, "KORV_OUTPUT=null", cfg);
+    EXPECT_EQ(junk.status, 1);
+    EXPECT_EQ(junk.err, "korvplay: -: Not a MIDI file!\n");
 
     // 25 frames of 40 ticks: 5000 ticks last five seconds, whatever the tempo
     // (at 32000 Hz a tick is exactly 32 samples).
@@ -152,6 +170,34 @@ TEST_F(KorvplayRun, InfoDescribesWithoutPlaying) {
     const Outcome time_code = run_korvplay({"--info", "-r", "32000", smpte});
     EXPECT_NE(time_code.out.find("Length: 0:05 (160000 samples at 32000 Hz)"), std::string::npos)
         << time_code.out;
+}
+
+// Neither playing nor describing waits on what is not a regular file.
+TEST_F(KorvplayRun, SpecialFilesEndAtOnceWithTheReason) {
+    for (const test::SpecialFile& special : test::make_special_files(dir, "song", ".mid")) {
+        if (special.missing) continue; // "file not found", as before
+        for (const bool info : {false, true}) {
+            std::vector<std::string> arguments = {"-c", cfg, special.path};
+            if (info) arguments.insert(arguments.begin(), "--info");
+            const Outcome r = run_korvplay(arguments);
+            EXPECT_EQ(r.status, 1) << special.label;
+            EXPECT_EQ(r.err, "korvplay: " + special.path + ": not a regular file\n")
+                << special.label;
+        }
+    }
+}
+
+TEST_F(KorvplayRun, AFaultyConfigurationStillPlaysButFails) {
+    const std::string loop = dir.write("loop.cfg", "");
+    dir.write("loop.cfg", "source " + loop + "\nbank 0\n0 p.pat\n");
+    const std::string wav = (dir.path() / "loop.wav").string();
+    const Outcome r = run_korvplay({"-c", loop, "-o", wav, song});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Probable source loop in configuration files\n"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("korvplay: errors in the patch-set configuration"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(std::filesystem::file_size(wav), 44u + 3 * 22050 * 4);
 }
 
 TEST_F(KorvplayRun, VerbosityShowsTheEngineMessagesLineByLine) {

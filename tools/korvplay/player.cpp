@@ -5,13 +5,17 @@
 #include "korvsynth.h"
 #include "platform/text.h"
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <utility>
 
 namespace korvplay {
@@ -52,6 +56,9 @@ private:
     std::deque<std::pair<uint32_t, uintptr_t>> queue_;
 };
 
+// How the engine's warning begins when the output file is full.
+constexpr const char* WAV_LIMIT_WARNING = "The output file has reached the 4 GiB limit";
+
 // The engine's messages: printed up to the chosen level, and the last error
 // kept as the reason a file failed (earlier ones may be events stepped over).
 class MessageLog {
@@ -82,7 +89,10 @@ private:
     static void receive(void* context, int32_t kind, int32_t level, const char16_t* text) {
         auto* log = static_cast<MessageLog*>(context);
         const std::string line = platform::utf16_to_utf8(text);
-        if (level <= log->verbosity_) std::fprintf(stderr, "%s\n", line.c_str());
+        // A song cut at the WAV format's limit is told at any verbosity.
+        const bool cut = kind == 1 && line.rfind(WAV_LIMIT_WARNING, 0) == 0;
+        if (level <= log->verbosity_ || cut)
+            std::fprintf(stderr, "%s%s\n", cut ? "korvplay: " : "", line.c_str());
         const std::lock_guard lock(log->mutex_);
         if ((kind == 2 || kind == 3) && level == 0) log->last_error_ = line;
         long events = 0, samples = 0;
@@ -107,6 +117,7 @@ struct Session {
     MessageLog messages;
     Terminal terminal;
     int32_t rate = 22050;
+    bool faulty_configuration = false;      // played with what it defined before its errors
     const std::string* next_file = nullptr; // the file after the one playing, if any
     bool next_asked = false; // the engine was asked for it while the last song played
 };
@@ -142,7 +153,12 @@ std::string wav_target(const Options& options, const std::string& file) {
     return target;
 }
 
-void report_failure(const std::string& file, const std::string& reason) {
+// Says what was wrong with `file` once: an engine message that begins with
+// the name the file was opened by loses it.
+void report_failure(const std::string& file, std::string reason,
+                    const std::string& opened_as = {}) {
+    const std::string named = (opened_as.empty() ? file : opened_as) + ": ";
+    if (reason.compare(0, named.size(), named) == 0) reason.erase(0, named.size());
     std::fprintf(stderr, "korvplay: %s: %s\n", file.c_str(), reason.c_str());
 }
 
@@ -283,12 +299,51 @@ Outcome play_file(Session& s, const std::string& file) {
     return outcome;
 }
 
+// Standard input copied into an anonymous in-memory file, so that the probe
+// and the engine can both read it by name, as they read any file.
+class StandardInputCopy {
+public:
+    // Longer than any song the engine reads; also ends an endless input.
+    static constexpr std::size_t MAX_BYTES = std::size_t{256} << 20;
+
+    StandardInputCopy() : fd_(memfd_create("stdin", MFD_CLOEXEC)) {
+        char chunk[65536];
+        std::size_t total = 0;
+        for (ssize_t n; fd_ >= 0 && (n = ::read(0, chunk, sizeof chunk)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            total += n > 0 ? static_cast<std::size_t>(n) : 0;
+            if (n < 0 || total > MAX_BYTES || ::write(fd_, chunk, static_cast<std::size_t>(n)) != n)
+                failed_ = true;
+            if (failed_) break;
+        }
+    }
+    ~StandardInputCopy() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    StandardInputCopy(const StandardInputCopy&) = delete;
+    StandardInputCopy& operator=(const StandardInputCopy&) = delete;
+
+    bool ok() const { return fd_ >= 0 && !failed_; }
+    std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+private:
+    int fd_;
+    bool failed_ = false;
+};
+
 Outcome describe_file(Session& s, const std::string& file) {
-    if (!std::filesystem::exists(file)) {
+    std::optional<StandardInputCopy> input;
+    if (file == "-") {
+        input.emplace();
+        if (!input->ok()) {
+            report_failure(file, "cannot read standard input (or it is longer than 256 MiB)");
+            return Outcome::Failed;
+        }
+    } else if (!std::filesystem::exists(file)) {
         report_failure(file, "file not found");
         return Outcome::Failed;
     }
-    const std::u16string path = platform::utf8_to_utf16(file);
+    const std::u16string path = platform::utf8_to_utf16(input ? input->path() : file);
     char16_t title[256] = {}, copyright[256] = {};
     korv_get_mid_info(path.c_str(), title, copyright);
     s.messages.clear();
@@ -303,7 +358,8 @@ Outcome describe_file(Session& s, const std::string& file) {
     wait_until_idle(s);
     if (events < 0) {
         const std::string reason = s.messages.last_error();
-        report_failure(file, reason.empty() ? "not a MIDI file" : reason);
+        report_failure(file, reason.empty() ? "not a MIDI file" : reason,
+                       input ? input->path() : file);
         return Outcome::Failed;
     }
     std::printf(
@@ -355,6 +411,7 @@ bool configure(Session& s) {
         std::fprintf(stderr, "korvplay: patch-set configuration %s not found\n", name.c_str());
     else if (rc == -2)
         std::fprintf(stderr, "korvplay: errors in the patch-set configuration %s\n", name.c_str());
+    s.faulty_configuration = rc == -2;
     return rc == 0 || rc == -2; // what a faulty file defined before its error still plays
 }
 
@@ -380,7 +437,8 @@ int run(const Options& options) {
     korv_init();
     Session session{options, {}, MessageLog(options.verbosity), {}};
     korv_set_parent_wnd(session.notifications.window());
-    const int status = configure(session) ? play_all(session) : 1;
+    int status = configure(session) ? play_all(session) : 1;
+    if (status == 0 && session.faulty_configuration) status = 1;
     // The player thread posts its last notification after the engine is
     // idle: only once korv_term has waited for it may the queue go.
     korv_term();

@@ -1,14 +1,14 @@
-// The work of the lzh tool. Members are found through the exported
-// functions; testing, printing and extraction use the decoder and the
-// extraction behind them, which also tell why a member failed.
+// The work of the lzh tool, on the reader behind the exported functions:
+// its member search, decoder and extraction also tell why a member or a
+// header failed.
 #include "lzh_options.h"
 
-#include "lha/crc16.h"
 #include "lha/decoder.h"
 #include "lha/extract.h"
 #include "lha/file_time.h"
 #include "lha/member_header.h"
 #include "lzh_archive.h"
+#include "platform/regular_file.h"
 #include "platform/text.h"
 
 #include <algorithm>
@@ -18,32 +18,12 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 
 namespace lzh {
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using Archive = std::unique_ptr<std::FILE, FileCloser>;
-
-// Computes the CRC-16 and length of what is decoded.
-class CrcSink final : public lha::Sink {
-public:
-    bool take(const uint8_t* bytes, std::size_t count) override {
-        crc_ = lha::crc16_update(crc_, bytes, count);
-        length_ += count;
-        return true;
-    }
-    uint16_t crc() const { return crc_; }
-    uint64_t length() const { return length_; }
-
-private:
-    uint16_t crc_ = 0;
-    uint64_t length_ = 0;
-};
+using Archive = platform::RegularFile;
 
 std::u16string member_name(const LzhHeaderInfo& info) {
     return std::u16string(info.fileName, platform::utf16_length(info.fileName, 260));
@@ -81,86 +61,105 @@ bool is_folder_entry(const LzhHeaderInfo& info) {
 }
 
 Archive open_archive(const std::string& path) {
-    Archive archive(std::fopen(path.c_str(), "rbe"));
+    int failure = 0;
+    Archive archive = platform::open_regular_file(path.c_str(), &failure);
     if (!archive)
-        std::fprintf(stderr, "lzh: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "lzh: cannot open %s: %s\n", path.c_str(),
+                     platform::open_failure_text(failure));
     return archive;
 }
 
+// What a walk through the archive met.
+struct Walk {
+    bool found = false; // at least one member
+    int damaged = 0;    // damaged headers skipped
+};
+
 // Calls `visit` for every member, jumping from one to the next by the sizes
-// in its header. False (with a message) when the file holds no member.
-bool for_each_member(std::FILE* archive, const std::string& path,
-                     const std::function<void(const LzhHeaderInfo&)>& visit) {
-    LzhHeaderInfo info{};
-    if (!FindFirstFileFromArchive(archive, &info, nullptr, 0, nullptr)) {
-        std::fprintf(stderr, "lzh: %s: not an LHA archive (no member header found)\n",
-                     path.c_str());
-        return false;
-    }
-    do {
-        visit(info);
+// in its header. Tells (on the error stream) when the file holds no member
+// and when damaged headers were skipped.
+Walk for_each_member(std::FILE* archive, const std::string& path,
+                     const std::function<void(const lha::Member&)>& visit) {
+    Walk walk;
+    lha::Member member;
+    uint64_t limit = lha::FIRST_MEMBER_SEARCH_LIMIT;
+    while (lha::find_member(archive, member, limit, &walk.damaged)) {
+        walk.found = true;
+        limit = lha::NO_SEARCH_LIMIT;
+        visit(member);
+        const LzhHeaderInfo& info = member.info;
         const off_t next =
             static_cast<off_t>(info.headerOffset) + info.headerSize + info.packedSize;
         if (fseeko(archive, next, SEEK_SET) != 0) break;
-    } while (FindNextFileFromArchive(archive, &info, nullptr, 0, nullptr));
-    return true;
-}
-
-int list(std::FILE* archive, const Options& options) {
-    std::printf("%10s %10s %-6s %3s %-19s %10s  %s\n", "packed", "size", "method", "lvl", "time",
-                "offset", "name");
-    const bool found = for_each_member(archive, options.archive, [](const LzhHeaderInfo& info) {
-        std::printf("%10u %10u %-6s %3u %-19s %10u  %s\n", info.packedSize, info.unpackedSize,
-                    shown_method(info).c_str(), info.level, shown_time(info.lastWriteTime).c_str(),
-                    info.headerOffset, shown_name(info).c_str());
-    });
-    return found ? 0 : 1;
-}
-
-// Decodes one member and compares it with its header. Returns the verdict
-// printed in front of the name; `ok` tells whether it passed.
-std::string test_member(std::FILE* archive, const LzhHeaderInfo& info, bool& ok) {
-    ok = false;
-    lha::Member member;
-    if (fseeko(archive, static_cast<off_t>(info.headerOffset), SEEK_SET) != 0 ||
-        !lha::parse_member_header(archive, member))
-        return "unreadable header";
-    if (is_folder_entry(info)) {
-        ok = true;
-        return "folder";
     }
-    if (!lha::is_known_method(info.method)) return "unknown method " + shown_method(info);
-    CrcSink sink;
-    if (lha::decode_member(info.method, archive, info.packedSize, info.unpackedSize, sink) ==
-        lha::DecodeResult::no_memory)
-        return "out of memory";
+    if (!walk.found && walk.damaged > 0)
+        std::fprintf(stderr, "lzh: %s: header CRC error (no intact member header)\n", path.c_str());
+    else if (!walk.found)
+        std::fprintf(stderr, "lzh: %s: not an LHA archive (no member header found)\n",
+                     path.c_str());
+    else if (walk.damaged > 0)
+        std::fprintf(stderr, "lzh: %s: %d damaged member header(s) skipped\n", path.c_str(),
+                     walk.damaged);
+    return walk;
+}
+
+// The verdict on a member decoded and checked against its header.
+std::string verdict_of(const lha::Member& member, const lha::CheckedDecode& decoded) {
+    const LzhHeaderInfo& info = member.info;
     char verdict[96];
-    if (sink.length() != info.unpackedSize) {
+    if (decoded.result == lha::DecodeResult::no_memory) return "out of memory";
+    if (decoded.result == lha::DecodeResult::stopped) return "cannot write";
+    if (decoded.result == lha::DecodeResult::overrun)
+        return "damaged data (decoding ran past the packed data)";
+    if (decoded.length != info.unpackedSize) {
         std::snprintf(verdict, sizeof verdict, "length mismatch (header %u, decoded %llu)",
-                      info.unpackedSize, static_cast<unsigned long long>(sink.length()));
-    } else if (sink.crc() != member.dataCrc) {
+                      info.unpackedSize, static_cast<unsigned long long>(decoded.length));
+    } else if (decoded.crc != member.dataCrc) {
         std::snprintf(verdict, sizeof verdict, "CRC mismatch (header %04x, decoded %04x)",
-                      member.dataCrc, sink.crc());
+                      member.dataCrc, decoded.crc);
     } else {
-        ok = true;
         return "OK";
     }
     return verdict;
 }
 
+int list(std::FILE* archive, const Options& options) {
+    std::printf("%10s %10s %-6s %3s %-19s %10s  %s\n", "packed", "size", "method", "lvl", "time",
+                "offset", "name");
+    const Walk walk = for_each_member(archive, options.archive, [](const lha::Member& member) {
+        const LzhHeaderInfo& info = member.info;
+        std::printf("%10u %10u %-6s %3u %-19s %10u  %s\n", info.packedSize, info.unpackedSize,
+                    shown_method(info).c_str(), info.level, shown_time(info.lastWriteTime).c_str(),
+                    info.headerOffset, shown_name(info).c_str());
+    });
+    return walk.found ? 0 : 1;
+}
+
+// Decodes one member and compares it with its header. Returns the verdict
+// printed in front of the name; `ok` tells whether it passed.
+std::string test_member(std::FILE* archive, const lha::Member& member, bool& ok) {
+    const LzhHeaderInfo& info = member.info;
+    ok = is_folder_entry(info);
+    if (ok) return "folder";
+    if (!lha::is_known_method(info.method)) return "unknown method " + shown_method(info);
+    const lha::CheckedDecode decoded = lha::decode_checked(archive, member, nullptr);
+    ok = decoded.intact(member);
+    return verdict_of(member, decoded);
+}
+
 int test(std::FILE* archive, const Options& options) {
     int members = 0;
     int failures = 0;
-    const bool found = for_each_member(archive, options.archive, [&](const LzhHeaderInfo& info) {
+    const Walk walk = for_each_member(archive, options.archive, [&](const lha::Member& member) {
         bool ok = false;
-        const std::string verdict = test_member(archive, info, ok);
-        std::printf("%-8s %s\n", verdict.c_str(), shown_name(info).c_str());
+        const std::string verdict = test_member(archive, member, ok);
+        std::printf("%-8s %s\n", verdict.c_str(), shown_name(member.info).c_str());
         ++members;
         failures += ok ? 0 : 1;
     });
-    if (!found) return 1;
+    if (!walk.found) return 1;
     std::printf("%d members, %d failed\n", members, failures);
-    return failures == 0 ? 0 : 1;
+    return failures == 0 && walk.damaged == 0 ? 0 : 1;
 }
 
 int extract(std::FILE* archive, const Options& options) {
@@ -168,7 +167,8 @@ int extract(std::FILE* archive, const Options& options) {
     std::filesystem::create_directories(options.destination, error);
     const std::u16string destination = platform::utf8_to_utf16(options.destination);
     int failures = 0;
-    const bool found = for_each_member(archive, options.archive, [&](const LzhHeaderInfo& info) {
+    const Walk walk = for_each_member(archive, options.archive, [&](const lha::Member& member) {
+        const LzhHeaderInfo& info = member.info;
         if (!is_folder_entry(info) && !lha::is_known_method(info.method)) {
             std::printf("not written: unknown method %s  %s\n", shown_method(info).c_str(),
                         shown_name(info).c_str());
@@ -176,13 +176,13 @@ int extract(std::FILE* archive, const Options& options) {
             return;
         }
         const lha::ExtractStatus status =
-            lha::extract_to_folder(archive, info, destination, lha::FolderCreation::every_level);
+            lha::extract_to_folder(archive, member, destination, lha::FolderCreation::every_level);
         const bool ok =
             status == lha::ExtractStatus::written || status == lha::ExtractStatus::folder_made;
         failures += ok ? 0 : 1;
         std::printf("%s  %s\n", lha::status_text(status), shown_name(info).c_str());
     });
-    return found && failures == 0 ? 0 : 1;
+    return walk.found && failures == 0 && walk.damaged == 0 ? 0 : 1;
 }
 
 // Names compare with '/' and '\' alike.
@@ -193,15 +193,16 @@ std::u16string comparable(std::u16string name) {
 
 int print(std::FILE* archive, const Options& options) {
     const std::u16string wanted = comparable(platform::utf8_to_utf16(options.member));
-    LzhHeaderInfo match{};
+    lha::Member matched_member;
     bool matched = false;
-    const bool found = for_each_member(archive, options.archive, [&](const LzhHeaderInfo& info) {
-        if (!matched && comparable(member_name(info)) == wanted) {
-            match = info;
+    const Walk walk = for_each_member(archive, options.archive, [&](const lha::Member& member) {
+        if (!matched && comparable(member_name(member.info)) == wanted) {
+            matched_member = member;
             matched = true;
         }
     });
-    if (!found) return 1;
+    if (!walk.found) return 1;
+    const LzhHeaderInfo& match = matched_member.info;
     if (!matched) {
         std::fprintf(stderr, "lzh: %s: no member %s\n", options.archive.c_str(),
                      printable(platform::utf8_to_utf16(options.member)).c_str());
@@ -214,12 +215,11 @@ int print(std::FILE* archive, const Options& options) {
     }
     std::fflush(stdout);
     lha::FileSink sink(1);
-    const off_t data = static_cast<off_t>(match.headerOffset) + match.headerSize;
-    if (fseeko(archive, data, SEEK_SET) != 0 ||
-        lha::decode_member(match.method, archive, match.packedSize, match.unpackedSize, sink) !=
-            lha::DecodeResult::complete) {
-        std::fprintf(stderr, "lzh: %s: cannot decode or write the member\n",
-                     shown_name(match).c_str());
+    const lha::CheckedDecode decoded = lha::decode_checked(archive, matched_member, &sink);
+    if (!decoded.intact(matched_member)) {
+        // What was printed already cannot be taken back: the failure is told.
+        std::fprintf(stderr, "lzh: %s: %s\n", shown_name(match).c_str(),
+                     verdict_of(matched_member, decoded).c_str());
         return 1;
     }
     return 0;

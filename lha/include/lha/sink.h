@@ -26,6 +26,21 @@ private:
     bool failed_ = false;
 };
 
+// Passes the bytes on to another sink (none: they are only counted) and
+// keeps their CRC-16 and count, to compare with the member's header.
+class CheckedSink final : public Sink {
+public:
+    explicit CheckedSink(Sink* next = nullptr) : next_(next) {}
+    bool take(const uint8_t* bytes, std::size_t count) override;
+    uint16_t crc() const { return crc_; }
+    uint64_t length() const { return length_; }
+
+private:
+    Sink* next_;
+    uint16_t crc_ = 0;
+    uint64_t length_ = 0;
+};
+
 // Fills a buffer from its start and stops the decoding once it is full.
 class MemorySink final : public Sink {
 public:

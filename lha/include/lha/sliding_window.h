@@ -15,6 +15,7 @@ enum class DecodeResult {
     stopped,        // the sink took no more (buffer full, write failed)
     unknown_method, // nothing delivered
     no_memory,      // the dictionary could not be allocated; nothing delivered
+    overrun,        // the packed data ended long before the output: damaged
 };
 
 // `Source` gives symbols (below 256 a literal, else a match of
@@ -22,10 +23,11 @@ enum class DecodeResult {
 // from the current index: position(bytes decoded before the match, current
 // index). `size` is a power of two. The sink receives
 // exactly `unpacked` bytes: a corrupt last match that runs past the end is
-// not delivered beyond it.
-template <class Source>
-DecodeResult run_output_loop(Source& source, uint8_t* window, unsigned size, uint32_t unpacked,
-                             Sink& sink) {
+// not delivered beyond it. Decoding stops once `input` (the source's packed
+// data) reports that it has been read past its end.
+template <class Source, class Input>
+DecodeResult run_output_loop(Source& source, const Input& input, uint8_t* window, unsigned size,
+                             uint32_t unpacked, Sink& sink) {
     const unsigned mask = size - 1;
     uint64_t undelivered = unpacked;
     auto deliver = [&](unsigned count) {
@@ -37,6 +39,7 @@ DecodeResult run_output_loop(Source& source, uint8_t* window, unsigned size, uin
     unsigned index = 0;
     while (decoded < unpacked) {
         const unsigned s = source.symbol();
+        if (input.overrun()) return DecodeResult::overrun;
         if (s < 256) {
             window[index] = static_cast<uint8_t>(s);
             ++decoded;

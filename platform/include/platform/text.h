@@ -19,8 +19,10 @@ QV_PLATFORM_API std::string utf16_to_utf8(std::u16string_view utf16);
 QV_PLATFORM_API bool is_valid_utf8(std::string_view bytes);
 
 // Decodes a text read from a file: UTF-8 when the bytes are valid UTF-8;
-// else Shift-JIS (CP932) when they decode cleanly and hold at least one
-// double-byte character; else Windows-1252. Returns UTF-8.
+// else Shift-JIS (CP932) or Windows-1252. Shift-JIS needs a clean decoding
+// with at least one double-byte character; uchardet then chooses when it is
+// confident, and otherwise Shift-JIS wins only when a double-byte character
+// is kana, a full-width form or a first-level kanji. Returns UTF-8.
 QV_PLATFORM_API std::string legacy_text_to_utf8(std::string_view bytes);
 QV_PLATFORM_API std::u16string legacy_text_to_utf16(std::string_view bytes);
 

@@ -26,6 +26,7 @@ enum class WaveResult {
     not_prepared,  // the buffer was not prepared, or is empty
     still_playing, // the buffer (or a buffer of the device) is still queued
     failed,        // the device stopped working (e.g. the file cannot be written)
+    full,          // the device takes no more: a file has reached its format's size limit
     bad_argument,  // no device or buffer given, or a length of part of a frame
 };
 
@@ -82,6 +83,10 @@ QV_PLATFORM_API WaveResult wave_out_unprepare(WaveOut* device, WaveBuffer* buffe
 
 // Queues a prepared buffer behind the others; allocates nothing.
 QV_PLATFORM_API WaveResult wave_out_write(WaveOut* device, WaveBuffer* buffer);
+
+// True when the device writes to a file or pipe: buffers come back as fast
+// as the writes go, and a slow reader is waited for, never a stall.
+QV_PLATFORM_API bool wave_out_waits_for_writes(const WaveOut* device);
 
 // Stops and resumes playing where it stopped; queued buffers stay queued.
 QV_PLATFORM_API WaveResult wave_out_pause(WaveOut* device);

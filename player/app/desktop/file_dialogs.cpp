@@ -17,8 +17,8 @@ struct Filter {
 };
 
 constexpr Filter SONG_FILTERS[] = {
-    {u"All supported", u"*.mid;*.midi;*.lzh"},
-    {u"MIDI files (*.MID)", u"*.mid;*.midi"},
+    {u"All supported", u"*.mid;*.midi;*.rmi;*.lzh"},
+    {u"MIDI files (*.MID)", u"*.mid;*.midi;*.rmi"},
     {u"LHA archived (*.lzh)", u"*.lzh"},
     {u"All files (*.*)", u"*"},
 };

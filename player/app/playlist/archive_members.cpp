@@ -1,14 +1,21 @@
 #include "app/playlist/archive_members.h"
 
+#include "app/playlist/midi_signature.h"
+
 #include "korvsynth.h"
 #include "lzh_archive.h"
+#include "platform/regular_file.h"
 #include "platform/text.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <iterator>
 #include <memory>
 
@@ -19,10 +26,11 @@ namespace {
 constexpr unsigned long PROBE_BYTES = 2048;
 constexpr std::size_t TITLE_UNITS = 256;
 
-using ArchiveFile = std::unique_ptr<FILE, decltype(&std::fclose)>;
+using ArchiveFile = platform::RegularFile;
 
+// Only a regular file: a FIFO or a device named *.lzh would block or never end.
 ArchiveFile open(const QString& path) {
-    return ArchiveFile(std::fopen(QFile::encodeName(path).constData(), "rb"), &std::fclose);
+    return platform::open_regular_file(QFile::encodeName(path).constData());
 }
 
 const char16_t* utf16(const QString& text) {
@@ -40,7 +48,7 @@ struct Probe {
     std::array<unsigned char, PROBE_BYTES> bytes{};
     unsigned long count = 0;
 
-    bool isMidi() const { return count >= 4 && std::memcmp(bytes.data(), "MThd", 4) == 0; }
+    bool isMidi() const { return HasMidiStart(bytes.data(), count); }
 
     MidiMember member() const {
         char16_t title[TITLE_UNITS];
@@ -101,10 +109,26 @@ std::optional<MidiMember> FindMidiMember(const QString& archivePath, uint32_t of
     return member;
 }
 
-void Extract(const QString& archivePath, uint32_t offset, const QString& name,
+bool Extract(const QString& archivePath, uint32_t offset, const QString& name,
              const QString& folder) {
     const ArchiveFile file = open(archivePath);
-    if (file) ::Extract(file.get(), offset, utf16(name), utf16(folder));
+    _tagLzhHeaderInfo header{};
+    if (!file || fseeko(file.get(), static_cast<off_t>(offset), SEEK_SET) != 0 ||
+        !FindNextFileFromArchive(file.get(), &header, nullptr, 0, nullptr) ||
+        header.headerOffset != offset || header.unpackedSize > MAX_EXTRACTED_BYTES)
+        return false;
+    return ::Extract(file.get(), offset, utf16(name), utf16(folder)) != 0;
+}
+
+bool ExtractInBackground(const QString& archivePath, uint32_t offset, const QString& name,
+                         const QString& folder) {
+    std::future<bool> done =
+        std::async(std::launch::async, [&] { return Extract(archivePath, offset, name, folder); });
+    constexpr auto PAINT_INTERVAL = std::chrono::milliseconds(30);
+    do {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    } while (done.wait_for(PAINT_INTERVAL) != std::future_status::ready);
+    return done.get();
 }
 
 } // namespace archive

@@ -28,8 +28,21 @@ std::vector<MidiMember> ListMidiMembers(const QString& archivePath);
 std::optional<MidiMember> FindMidiMember(const QString& archivePath, uint32_t offset,
                                          const QString& name);
 
-// Extracts a member into `folder` as folder/name; failures are silent.
-void Extract(const QString& archivePath, uint32_t offset, const QString& name,
+// Larger members are not extracted: a MIDI file of 64 MiB is already far
+// beyond any real song, and more would fill a temporary folder that is
+// often memory.
+constexpr uint32_t MAX_EXTRACTED_BYTES = uint32_t{64} << 20;
+
+// Extracts a member into `folder` as folder/name, unless it is larger than
+// MAX_EXTRACTED_BYTES. False when it was refused (too large, damaged, not
+// found); a file that could not be written is not told.
+bool Extract(const QString& archivePath, uint32_t offset, const QString& name,
              const QString& folder);
+
+// As Extract, on a thread of its own: the calling (user-interface) thread
+// keeps painting meanwhile, but handles no input and no other event, so
+// nothing changes under the caller.
+bool ExtractInBackground(const QString& archivePath, uint32_t offset, const QString& name,
+                         const QString& folder);
 
 } // namespace archive

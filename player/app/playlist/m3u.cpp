@@ -1,5 +1,6 @@
 #include "app/playlist/m3u.h"
 
+#include "platform/regular_file.h"
 #include "platform/text.h"
 
 #include <QFile>
@@ -64,9 +65,12 @@ QByteArray lineText(const QString& text) {
 
 std::vector<PlaylistEntry> ReadM3u(const QString& file) {
     std::vector<PlaylistEntry> entries;
-    QFile in(file);
+    // Only a regular file: a default playlist that is a FIFO would block the start.
+    const platform::RegularFile opened =
+        platform::open_regular_file(QFile::encodeName(file).constData());
+    QFile in;
     // Text mode drops the carriage return of lines written on Windows.
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) return entries;
+    if (!opened || !in.open(opened.get(), QIODevice::ReadOnly | QIODevice::Text)) return entries;
     while (const auto piece = nextPiece(in)) {
         if (piece->startsWith('#')) continue;
         if (piece->startsWith('@')) {

@@ -12,6 +12,12 @@ namespace paths {
 // no such folder can be had.
 QString privateFolder();
 
+// Deletes the file `relative` (parts separated by '/') below `folder`,
+// then each of its folders below `folder` that is left empty. Works from a
+// descriptor of `folder` and never follows a link below it: a part that is
+// a link, "..", or missing ends the walk and deletes nothing there.
+void RemoveBelow(const QString& folder, const QString& relative);
+
 // Folder of the single-instance lock and socket: $XDG_RUNTIME_DIR (private
 // to the user by definition), else the private folder.
 QString instanceFolder();

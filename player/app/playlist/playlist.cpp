@@ -6,11 +6,13 @@
 #include "app/input/command_states.h"
 #include "app/playlist/archive_members.h"
 #include "app/playlist/m3u.h"
+#include "app/playlist/midi_signature.h"
 #include "app/playlist/paths.h"
 #include "settings/player_settings.h"
 #include "settings/wait_cursor.h"
 
 #include "korvsynth.h"
+#include "platform/regular_file.h"
 #include "platform/text.h"
 
 #include <QDir>
@@ -19,6 +21,7 @@
 #include <QListWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -63,9 +66,11 @@ QString memberPath(const QString& memberName) {
 } // namespace
 
 bool HasMidiSignature(const QString& path) {
-    if (!QFileInfo(path).isFile()) return false; // a pipe or device could block forever
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(4) == "MThd";
+    // Only a regular file: a pipe or device could block forever.
+    const platform::RegularFile file =
+        platform::open_regular_file(QFile::encodeName(path).constData());
+    unsigned char start[12];
+    return file && HasMidiStart(start, std::fread(start, 1, sizeof start, file.get()));
 }
 
 bool IsBlankTitle(const QString& title) {
@@ -151,8 +156,8 @@ void Playlist::AddFolder() {
     const WaitCursor wait;
     const QDir dir(folder->isEmpty() ? QStringLiteral("/") : *folder); // empty: the root
     // In the order the file system lists them; name patterns ignore letter case.
-    for (const QFileInfo& file :
-         dir.entryInfoList({QStringLiteral("*.mid")}, QDir::Files, QDir::Unsorted))
+    for (const QFileInfo& file : dir.entryInfoList(
+             {QStringLiteral("*.mid"), QStringLiteral("*.rmi")}, QDir::Files, QDir::Unsorted))
         AddFile(file.filePath());
     if (settings_.SearchArchive != 0)
         for (const QFileInfo& file :
@@ -304,17 +309,16 @@ bool Playlist::mayExtract(const QString& memberName) const {
 
 void Playlist::ExtractMember(const QString& archivePath, uint32_t headerOffset,
                              const QString& memberName) {
-    display_.SetStatus(QStringLiteral("Exctracting..."));
+    display_.SetStatus(QStringLiteral("Extracting..."));
     if (mayExtract(memberName) && QFileInfo(archivePath).isReadable()) {
         const WaitCursor wait;
-        archive::Extract(archivePath, headerOffset, memberName, tempFolder);
+        archive::ExtractInBackground(archivePath, headerOffset, memberName, tempFolder);
     }
     display_.SetStatus(QString());
 }
 
 void Playlist::RemoveExtractedFile(const PlaylistEntry& entry) const {
-    const QString extracted = PlayPath(entry);
-    if (!extracted.isEmpty()) QFile::remove(extracted);
+    if (mayExtract(entry.memberName)) paths::RemoveBelow(tempFolder, memberPath(entry.memberName));
 }
 
 void Playlist::Start(const QString& commandLinePath) {

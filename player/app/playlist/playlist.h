@@ -77,7 +77,8 @@ private:
     FileDialogs& dialogs_;
 };
 
-// True when the file is a regular file that starts with "MThd".
+// True when the file is a regular file that starts as a MIDI song does
+// ("MThd", or an RMID file).
 bool HasMidiSignature(const QString& path);
 // True for an empty title and one of only spaces and U+0403.
 bool IsBlankTitle(const QString& title);

@@ -33,7 +33,7 @@ const std::string& scratch_folder() {
 }
 
 std::string write_scratch_file(const std::string& name, std::string_view bytes) {
-    const std::string path = scratch_folder() + "/" + name;
+    std::string path = scratch_folder() + "/" + name;
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
         std::perror(path.c_str());

@@ -16,12 +16,14 @@ void decode_input(const uint8_t* data, std::size_t size,
     const MemoryFile packed(data + PREFIX, size - PREFIX);
     if (packed.get() == nullptr) return;
     std::vector<uint8_t> buffer(unpacked + 1);
-    const std::size_t delivered =
-        lha::decode_member_to_memory(method, packed.get(), static_cast<uint32_t>(size - PREFIX),
-                                     unpacked, buffer.data(), buffer.size());
-    // Compressing methods deliver exactly the announced size.
+    lha::MemorySink sink(buffer.data(), buffer.size());
+    const lha::DecodeResult result = lha::decode_member(
+        method, packed.get(), static_cast<uint32_t>(size - PREFIX), unpacked, sink);
+    // Compressing methods deliver the announced size, or less only when
+    // the packed data ran out long before it.
+    const std::size_t delivered = sink.delivered();
     if (lha::is_known_method(method) && method[3] != '0' && method[3] != '4' &&
-        delivered != unpacked)
+        (delivered > unpacked || (delivered < unpacked && result != lha::DecodeResult::overrun)))
         __builtin_trap();
 }
 
