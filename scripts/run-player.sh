@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds and starts the player.
-#   scripts/run-player.sh [FILE]
-# FILE, a MIDI file or an LHA archive, is played at once instead of the
-# default playlist.
+#   scripts/run-player.sh [FILE...]
+# Each FILE, a MIDI file or an LHA archive, joins the saved playlist and the
+# first of them plays.
 set -euo pipefail
-[[ $# -gt 0 ]] && set -- "$(realpath -- "$1")"
+files=()
+for file in "$@"; do files+=("$(realpath -- "$file")"); done
+set -- "${files[@]}"
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh

@@ -30,11 +30,11 @@ enum SampleMode : uint8_t {
 
 // Frames of a sample, allocated with zero frames before and after them so
 // that interpolators reading neighbours of the first and last frame never
-// leave the allocation.
+// leave the allocation (the vector ones read 16 frames further ahead).
 class SampleFrames {
 public:
     static constexpr int32_t MARGIN_BEFORE = 1;
-    static constexpr int32_t MARGIN_AFTER = 3;
+    static constexpr int32_t MARGIN_AFTER = 3 + 16;
 
     SampleFrames() = default;
     // Zero-filled; memory from checked_alloc.

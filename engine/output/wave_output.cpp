@@ -38,6 +38,9 @@ struct Driver {
     int32_t buffer_bytes = 0;
     int32_t channels = 2;
     bool sixteen_bit = true;
+    // A file output takes each block straight from write, on the player
+    // thread: the ring and its hand-offs are skipped.
+    bool write_through = false;
     Clock::duration stall_limit{};
     // A device that writes to a file or pipe waits for a slow reader; only
     // a device that plays is watched for stalls.
@@ -63,6 +66,11 @@ struct Driver {
     bool device_paused = true;
     std::atomic<bool> user_paused{false};
     std::atomic<uint32_t> pause_changes{0};
+    // For write-through: set while the user does not pause; a reset while
+    // a write waits for it drops that write's block, as a reset returns
+    // queued buffers unplayed.
+    platform::ManualResetEvent user_resumed{true};
+    std::atomic<uint32_t> resets{0};
 
     // Keeps the device open while another thread pauses or resets it.
     // Taken before transport_lock, never by the completion callback.
@@ -178,6 +186,8 @@ void reset_device_locked() {
     {
         const std::lock_guard guard(driver.transport_lock);
         driver.user_paused = false;
+        ++driver.resets;
+        driver.user_resumed.set();
         if (driver.device == nullptr) return;
         driver.device_paused = true;
         apply_transport_locked();
@@ -264,8 +274,8 @@ int open_device() {
     driver.queued = 0;
     driver.draining = false;
     driver.failed = false;
-    driver.full = false;
     driver.interrupted = false;
+    driver.full = false;
     driver.buffer_free.set();
     platform::WaveOut* device = nullptr;
     if (platform::wave_out_open(format, buffer_done, nullptr, &device) !=
@@ -279,6 +289,7 @@ int open_device() {
     }
     driver.watch_stalls = !platform::wave_out_waits_for_writes(device);
     output_driver.device_open = true;
+    driver.write_through = platform::wave_out_writes_through(device);
     set_up_effects();
     hold_device(true);
     if (!create_buffers()) {
@@ -296,25 +307,10 @@ void release_device() {
     apply_transport_locked();
 }
 
-int32_t write_block(const MixValue* mix, int32_t frames) {
-    if (driver.full) return PLAY_RESULT_SONG_END;
-    if (driver.failed || driver.device == nullptr) return -1;
-    frames = std::clamp(frames, 0, BLOCK_FRAMES);
-    if (frames == 0) return 0;
-    switch (wait_for_free_buffer()) {
-    case Wait::stalled:
-        return give_up();
-    case Wait::interrupted:
-        return 0; // the block is not played
-    case Wait::free:
-        break;
-    }
-
-    platform::WaveBuffer& buffer = driver.headers[driver.next_buffer];
-    const int32_t count = frames * driver.channels;
+// Converts `count` mix values into the buffer, with the effects applied.
+void convert_into(platform::WaveBuffer& buffer, const MixValue* mix, int32_t count) {
     if (driver.sixteen_bit) {
-        int16_t* samples =
-            driver.data.get() + std::size_t(driver.next_buffer) * driver.buffer_bytes / 2;
+        auto* samples = reinterpret_cast<int16_t*>(buffer.data);
         const int32_t length = count * 2;
         convert_to_16bit(mix, count, samples);
         surround_apply_16(samples, length);
@@ -326,6 +322,42 @@ int32_t write_block(const MixValue* mix, int32_t frames) {
         reverb_apply_8(buffer.data, count);
         buffer.length = static_cast<uint32_t>(count);
     }
+}
+
+// A file takes the block at once; a pause by the user holds it for as long
+// as it lasts (a file has no time-out to keep).
+int32_t write_through(const MixValue* mix, int32_t count) {
+    const uint32_t resets = driver.resets;
+    if (driver.user_paused) {
+        driver.user_resumed.wait();
+        if (driver.resets != resets) return 0;
+    }
+    platform::WaveBuffer& buffer = driver.headers[0];
+    convert_into(buffer, mix, count);
+    const platform::WaveResult written =
+        platform::wave_out_write_now(driver.device, buffer.data, buffer.length);
+    if (written == platform::WaveResult::full) return end_at_file_limit();
+    return written == platform::WaveResult::ok ? 0 : give_up();
+}
+
+int32_t write_block(const MixValue* mix, int32_t frames) {
+    if (driver.full) return PLAY_RESULT_SONG_END;
+    if (driver.failed || driver.device == nullptr) return -1;
+    frames = std::clamp(frames, 0, BLOCK_FRAMES);
+    if (frames == 0) return 0;
+    const int32_t count = frames * driver.channels;
+    if (driver.write_through) return write_through(mix, count);
+    switch (wait_for_free_buffer()) {
+    case Wait::stalled:
+        return give_up();
+    case Wait::interrupted:
+        return 0; // the block is not played
+    case Wait::free:
+        break;
+    }
+
+    platform::WaveBuffer& buffer = driver.headers[driver.next_buffer];
+    convert_into(buffer, mix, count);
     const std::lock_guard queue_guard(driver.queue_lock);
     const platform::WaveResult written = platform::wave_out_write(driver.device, &buffer);
     if (written == platform::WaveResult::full) return end_at_file_limit();
@@ -342,7 +374,8 @@ int32_t write_block(const MixValue* mix, int32_t frames) {
 }
 
 void drain_device() {
-    if (driver.failed || driver.device == nullptr) return;
+    // Written through, nothing is left to play.
+    if (driver.failed || driver.device == nullptr || driver.write_through) return;
     driver.draining = true;
     release_device();
     StallWatch watch;
@@ -366,7 +399,7 @@ void drain_device() {
 // device keeps playing (the fade, then the next song's first block as soon
 // as it comes): the buffers handed back do not count as running dry.
 void fade_out_device() {
-    if (driver.failed || driver.device == nullptr) return;
+    if (driver.failed || driver.device == nullptr || driver.write_through) return;
     driver.draining = true;
     release_device();
     {
@@ -395,6 +428,10 @@ void set_device_paused(bool paused) {
     const std::lock_guard transport(driver.transport_lock);
     driver.user_paused = paused;
     ++driver.pause_changes;
+    if (paused)
+        driver.user_resumed.reset();
+    else
+        driver.user_resumed.set();
     apply_transport_locked();
 }
 

@@ -3,6 +3,7 @@
 #include "core/output_driver.h"
 #include "core/settings.h"
 #include "synth/envelope.h"
+#include "synth/kernels.h"
 #include "synth/play_state.h"
 #include "synth/resample.h"
 
@@ -16,41 +17,11 @@ PlayState play_state;
 
 namespace {
 
-// Where a voice's samples go in a block: one value per frame for mono
-// output, else left and right values by the voice's pan mode.
-enum class Layout { Mono, Spread, LeftOnly, RightOnly, Centre };
-
 template <Layout K> constexpr int32_t VALUES_PER_FRAME = K == Layout::Mono ? 1 : 2;
 
-// A sample times a level 0..8191: below 2^28, so the 32-bit product is exact.
-constexpr MixValue scaled(int32_t sample, int32_t level) {
-    const int32_t product = sample * level;
-    return product;
-}
-
-// The innermost loop: one multiply (two when spread) and one or two
-// additions per sample. The 64-bit sums cannot wrap around.
 template <Layout K>
-void add_run(MixValue* out, const int16_t* samples, int32_t n, int32_t left,
-             [[maybe_unused]] int32_t right) {
-    for (std::ptrdiff_t i = 0; i < n; ++i) {
-        const int32_t sample = samples[i];
-        if constexpr (K == Layout::Mono) {
-            out[i] += scaled(sample, left);
-        } else if constexpr (K == Layout::Spread) {
-            out[2 * i] += scaled(sample, left);
-            out[2 * i + 1] += scaled(sample, right);
-        } else if constexpr (K == Layout::Centre) {
-            const MixValue value = scaled(sample, left);
-            out[2 * i] += value;
-            out[2 * i + 1] += value;
-        } else if constexpr (K == Layout::LeftOnly) {
-            out[2 * i] += scaled(sample, left);
-        } else {
-            // single-sided voices keep their one level as the left
-            out[2 * i + 1] += scaled(sample, left);
-        }
-    }
+void add_run(MixValue* out, const int16_t* samples, int32_t n, int32_t left, int32_t right) {
+    active_kernels->add_run[int(K)](out, samples, n, left, right);
 }
 
 // For voices whose levels stand still: straight through the run.
@@ -102,7 +73,7 @@ void mix_fade(MixValue* out, const int16_t* samples, int32_t n, VoiceState& voic
             left -= left_drop;
             if (left < 0) return;
         }
-        add_run<K>(out + i * VALUES_PER_FRAME<K>, samples + i, 1, left, right);
+        plain_kernels().add_run[int(K)](out + i * VALUES_PER_FRAME<K>, samples + i, 1, left, right);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/output_driver.h"
 #include "core/tables.h"
+#include "synth/kernels.h"
 #include "synth/voice.h"
 
 #include <algorithm>
@@ -14,7 +15,6 @@ namespace korv {
 namespace {
 
 constexpr int32_t FRACTION_BITS = 12;
-constexpr int32_t FRACTION_MASK = (1 << FRACTION_BITS) - 1;
 constexpr int32_t CENTRE_BEND = 8192;
 constexpr int32_t FULL_SWEEP = 1 << 16;
 constexpr int32_t MAX_STEP = std::numeric_limits<int32_t>::max();
@@ -81,18 +81,8 @@ bool walks_looped(const VoiceState& voice, const PatchSample& wave, int64_t end)
 
 // Produces `n` linearly interpolated outputs, advancing by the step after each.
 void interpolate(Walk& walk, int32_t n) {
-    const int16_t* pcm = walk.pcm;
-    int16_t* out = walk.out;
-    int64_t pos = walk.pos;
-    const int32_t step = walk.step;
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t here = pcm[pos >> FRACTION_BITS];
-        const int32_t next = pcm[(pos >> FRACTION_BITS) + 1];
-        out[i] = static_cast<int16_t>(
-            here + (((next - here) * static_cast<int32_t>(pos & FRACTION_MASK)) >> 12));
-        pos += step;
-    }
-    walk.pos = pos;
+    active_kernels->interpolate(walk.pcm, walk.pos, walk.step, n, walk.out);
+    walk.pos += int64_t{walk.step} * n;
     walk.out += n;
     walk.wanted -= n;
 }

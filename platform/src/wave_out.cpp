@@ -323,6 +323,39 @@ bool wave_out_waits_for_writes(const WaveOut* device) {
     return device != nullptr && device->backend->waits_for_writes;
 }
 
+bool wave_out_writes_through(const WaveOut* device) {
+    return device != nullptr && device->backend->write_now != nullptr;
+}
+
+WaveResult wave_out_write_now(WaveOut* device, const uint8_t* data, uint32_t bytes) {
+    if (!wave_out_writes_through(device) || (data == nullptr && bytes > 0) ||
+        bytes % device->format.block_align != 0)
+        return WaveResult::bad_argument;
+    {
+        const std::lock_guard guard(device->lock);
+        if (device->failed) return device->full ? WaveResult::full : WaveResult::failed;
+    }
+    const uint32_t volume = output_volume.load(std::memory_order_relaxed);
+    WaveResult written = WaveResult::ok;
+    if (volume == 0xFFFFFFFF) {
+        written = device->backend->write_now(*device, data, bytes);
+    } else {
+        // Scaled piece by piece; each piece is a whole number of frames.
+        uint8_t scaled_sound[4096];
+        for (uint32_t done = 0; written == WaveResult::ok && done < bytes;) {
+            const uint32_t part = std::min<uint32_t>(bytes - done, sizeof scaled_sound);
+            copy_with_volume(scaled_sound, data + done, part, device->format, done, volume);
+            written = device->backend->write_now(*device, scaled_sound, part);
+            done += part;
+        }
+    }
+    if (written == WaveResult::full)
+        fill_device(*device);
+    else if (written != WaveResult::ok)
+        fail_device(*device);
+    return written;
+}
+
 WaveResult wave_out_pause(WaveOut* device) {
     if (device == nullptr) return WaveResult::bad_argument;
     const std::lock_guard guard(device->lock);

@@ -25,6 +25,11 @@ struct WaveOutBackend {
     // lock; once it returns the backend delivers no more completions.
     void (*close)(WaveOut& device);
     bool waits_for_writes; // see wave_out_waits_for_writes
+    // Only for a backend that writes to a file rather than plays in real
+    // time (else null): writes `bytes` of sound at once on the calling
+    // thread; ok, full when the file holds no more (what fits is written),
+    // or failed.
+    WaveResult (*write_now)(WaveOut& device, const uint8_t* data, std::size_t bytes) = nullptr;
 };
 
 extern const WaveOutBackend sdl_backend;

@@ -3,9 +3,14 @@
 // the queue fills its request, silence fills the rest. Pausing is the
 // queue's own: SDL keeps asking and gets silence, so only what the server
 // has already buffered still plays after a pause.
+//
+// SDL2 and the many libraries it brings along are loaded only when this
+// backend is first used, so that a program rendering to a file or playing
+// silently starts without them.
 #include "wave_out_device.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,6 +23,45 @@ namespace platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The SDL calls this backend makes, from the library loaded at first use.
+struct SdlCalls {
+    decltype(&SDL_SetHint) SetHint = nullptr;
+    decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
+    decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
+    decltype(&SDL_GetNumAudioDevices) GetNumAudioDevices = nullptr;
+    decltype(&SDL_OpenAudioDevice) OpenAudioDevice = nullptr;
+    decltype(&SDL_PauseAudioDevice) PauseAudioDevice = nullptr;
+    decltype(&SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
+    decltype(&SDL_GetAudioDeviceStatus) GetAudioDeviceStatus = nullptr;
+    bool loaded = false;
+};
+
+template <typename Call> bool find(void* library, const char* name, Call& call) {
+    call = reinterpret_cast<Call>(dlsym(library, name));
+    return call != nullptr;
+}
+
+SdlCalls load_sdl() {
+    SdlCalls sdl;
+    // Kept loaded for the life of the process, as a linked library would be.
+    void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return sdl;
+    sdl.loaded = find(library, "SDL_SetHint", sdl.SetHint) &&
+                 find(library, "SDL_InitSubSystem", sdl.InitSubSystem) &&
+                 find(library, "SDL_QuitSubSystem", sdl.QuitSubSystem) &&
+                 find(library, "SDL_GetNumAudioDevices", sdl.GetNumAudioDevices) &&
+                 find(library, "SDL_OpenAudioDevice", sdl.OpenAudioDevice) &&
+                 find(library, "SDL_PauseAudioDevice", sdl.PauseAudioDevice) &&
+                 find(library, "SDL_CloseAudioDevice", sdl.CloseAudioDevice) &&
+                 find(library, "SDL_GetAudioDeviceStatus", sdl.GetAudioDeviceStatus);
+    return sdl;
+}
+
+const SdlCalls& sdl_calls() {
+    static const SdlCalls sdl = load_sdl();
+    return sdl;
+}
 
 struct SdlStream {
     SDL_AudioDeviceID id = 0;
@@ -42,7 +86,7 @@ void fill_request(void* user, Uint8* out, int length) {
     auto& stream = *static_cast<SdlStream*>(device.stream);
     // A device that went away plays on into nothing: hand the queue back
     // and fail later writes so that the song ends instead.
-    if (!stream.lost && SDL_GetAudioDeviceStatus(stream.id) == SDL_AUDIO_STOPPED) {
+    if (!stream.lost && sdl_calls().GetAudioDeviceStatus(stream.id) == SDL_AUDIO_STOPPED) {
         stream.lost = true;
         fail_device(device);
     }
@@ -54,15 +98,17 @@ void fill_request(void* user, Uint8* out, int length) {
 }
 
 bool start_sdl_audio() {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Quaverly");
-    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    const SdlCalls& sdl = sdl_calls();
+    if (!sdl.loaded) return false;
+    sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl.SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Quaverly");
+    return sdl.InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
 uint32_t sdl_device_count() {
     if (!start_sdl_audio()) return 0;
-    const int count = SDL_GetNumAudioDevices(0);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    const int count = sdl_calls().GetNumAudioDevices(0);
+    sdl_calls().QuitSubSystem(SDL_INIT_AUDIO);
     // -1: SDL cannot list the devices; its default device may still open.
     return count < 0 ? 1 : static_cast<uint32_t>(count);
 }
@@ -84,9 +130,10 @@ WaveResult sdl_open(WaveOut& device, const std::string&) {
     SDL_AudioSpec obtained{};
     device.stream = stream;
     // No changes allowed: SDL converts to whatever the server plays.
-    stream->id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    const SdlCalls& sdl = sdl_calls();
+    stream->id = sdl.OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (stream->id == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl.QuitSubSystem(SDL_INIT_AUDIO);
         device.stream = nullptr;
         delete stream;
         return WaveResult::no_device;
@@ -94,7 +141,7 @@ WaveResult sdl_open(WaveOut& device, const std::string&) {
     stream->silence = obtained.silence;
     stream->request_time =
         std::chrono::microseconds(int64_t{obtained.samples} * 1'000'000 / device.format.rate);
-    SDL_PauseAudioDevice(stream->id, 0);
+    sdl.PauseAudioDevice(stream->id, 0);
     return WaveResult::ok;
 }
 
@@ -110,8 +157,8 @@ void let_last_sound_play(const SdlStream& stream) {
 void sdl_close(WaveOut& device) {
     auto* stream = static_cast<SdlStream*>(device.stream);
     let_last_sound_play(*stream);
-    SDL_CloseAudioDevice(stream->id);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl_calls().CloseAudioDevice(stream->id);
+    sdl_calls().QuitSubSystem(SDL_INIT_AUDIO);
     delete stream;
     device.stream = nullptr;
 }

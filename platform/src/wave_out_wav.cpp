@@ -1,14 +1,16 @@
 // The "wav" backend: writes what is played to a RIFF WAV file, handing each
 // buffer back as soon as it is written, so a song renders faster than real
-// time. The header's sizes are filled in when the device closes; until then
-// (and on output that cannot seek, such as a pipe) they read "as long as
-// the file".
+// time. A writer may also skip the queue and its thread and write through
+// (wave_out_write_now), as the engine does. The header's sizes are filled in when the device
+// closes; until then (and on output that cannot seek, such as a pipe) they read "as long as the
+// file".
 #include "wave_out_device.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -28,6 +30,7 @@ static_assert(CHUNK_BYTES % 4 == 0, "chunks hold whole frames");
 struct WavStream {
     std::FILE* file = nullptr;
     std::thread writer;
+    std::mutex file_lock; // the queue's writer and a writer through it take turns
     uint64_t data_bytes = 0;
     uint8_t chunk[CHUNK_BYTES];
 };
@@ -83,26 +86,42 @@ uint64_t wav_data_limit(uint16_t block_align) {
     return room / align * align;
 }
 
+// Appends sound to the data chunk, never beyond `limit` bytes: ok, full when
+// not all of it fits (what fits is written), failed when the file cannot
+// take it. A blocked write (a pipe nobody reads yet) is waited for.
+WaveResult append_sound(WavStream& stream, const uint8_t* data, std::size_t bytes, uint64_t limit) {
+    const auto kept =
+        static_cast<std::size_t>(std::min<uint64_t>(bytes, limit - stream.data_bytes));
+    if (std::fwrite(data, 1, kept, stream.file) != kept) return WaveResult::failed;
+    stream.data_bytes += kept;
+    return kept < bytes ? WaveResult::full : WaveResult::ok;
+}
+
 void write_sound(WaveOut& device) {
     auto& stream = *static_cast<WavStream*>(device.stream);
     const uint64_t limit = wav_data_limit(device.format.block_align);
     while (wait_for_sound(device)) {
+        std::unique_lock guard(stream.file_lock);
         const std::size_t taken = take_sound(device, stream.chunk, sizeof stream.chunk);
-        const auto kept =
-            static_cast<std::size_t>(std::min<uint64_t>(taken, limit - stream.data_bytes));
-        // A blocked write (a pipe nobody reads yet) is waited for; only an
-        // error fails the device.
-        if (std::fwrite(stream.chunk, 1, kept, stream.file) != kept) {
+        const WaveResult appended = append_sound(stream, stream.chunk, taken, limit);
+        const bool at_limit = stream.data_bytes == limit;
+        guard.unlock();
+        if (appended == WaveResult::failed) {
             fail_device(device);
             continue;
         }
-        stream.data_bytes += kept;
-        if (kept < taken || stream.data_bytes == limit) {
+        if (appended == WaveResult::full || at_limit) {
             fill_device(device);
             continue;
         }
         deliver_finished(device);
     }
+}
+
+WaveResult wav_write_now(WaveOut& device, const uint8_t* data, std::size_t bytes) {
+    auto& stream = *static_cast<WavStream*>(device.stream);
+    const std::lock_guard guard(stream.file_lock);
+    return append_sound(stream, data, bytes, wav_data_limit(device.format.block_align));
 }
 
 uint32_t wav_device_count() {
@@ -142,6 +161,7 @@ void wav_close(WaveOut& device) {
 
 } // namespace
 
-const WaveOutBackend wav_backend = {"wav", wav_device_count, wav_open, wav_close, true};
+const WaveOutBackend wav_backend = {"wav", wav_device_count, wav_open, wav_close,
+                                    true,  wav_write_now};
 
 } // namespace platform

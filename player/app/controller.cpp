@@ -1,149 +1,239 @@
 #include "app/controller.h"
 
-#include "app/desktop/keep_awake.h"
-#include "app/display/display_strip.h"
-#include "app/input/command_states.h"
 #include "app/input/commands.h"
+#include "app/playback/output_volume.h"
+#include "app/playback/transport.h"
 #include "app/playlist/playlist.h"
 #include "settings/player_settings.h"
 
-#include "korvsynth.h"
-#include "platform/wave_out.h"
+#include <QListWidget>
+#include <QTimer>
 
 #include <algorithm>
 
-namespace {
-
-enum EngineStatus : int32_t { Stopped = 0, Playing = 1, Paused = 2 };
-
-const char16_t* utf16(const QString& text) {
-    return reinterpret_cast<const char16_t*>(text.utf16());
+Controller::Controller(Playlist& playlist, Transport& transport, PlayerSettings& settings,
+                       OutputVolume& volume)
+    : playlist_(playlist), transport_(transport), settings_(settings), volume_(volume) {
+    followList();
+    connect(&transport_, &Transport::playing, this, [this] { failures_ = 0; });
+    connect(&transport_, &Transport::ended, this, &Controller::OnTrackEnd);
+    connect(&transport_, &Transport::failed, this, &Controller::OnPlayFailed);
 }
-
-uint32_t steppedChannel(uint32_t level, int step) {
-    return static_cast<uint32_t>(std::clamp(static_cast<int>(level) + step, 0, 0xFFFF));
-}
-
-} // namespace
-
-uint32_t SteppedVolume(uint32_t volume, int step) {
-    return steppedChannel(volume & 0xFFFF, step) | steppedChannel(volume >> 16, step) << 16;
-}
-
-Controller::Controller(Playlist& playlist, DisplayStrip& display, CommandStates& commands,
-                       PlayerSettings& settings)
-    : playlist_(playlist), display_(display), commands_(commands), settings_(settings) {}
 
 void Controller::PlayCurrent() {
-    const PlaylistEntry* entry = playlist_.entryAt(playlist_.current);
+    const PlaylistEntry* entry = playlist_.entryAt(playlist_.currentIndex());
     if (entry == nullptr) return;
-    korv_play(utf16(playlist_.PlayPath(*entry)));
-    display_.SetPosition(0);
-    playlist_.stopRequested = 0;
+    transport_.play(playlist_.PlayPath(*entry));
+    stopRequested_ = false;
 }
 
 void Controller::PlayPause() {
     if (playlist_.count() == 0) return;
-    if (korv_get_status() == Stopped)
+    failures_ = 0;
+    if (transport_.status() == Transport::Stopped)
         PlayCurrent();
     else
-        korv_pause();
+        transport_.pause();
 }
 
 void Controller::StopPlayback() {
-    playlist_.stopRequested = 1;
-    korv_stop();
+    stopRequested_ = true;
+    transport_.stop();
+}
+
+// The shuffled order keeps pointing at the same entries while lines come,
+// go and move.
+void Controller::followList() {
+    const QAbstractItemModel* model = playlist_.listView->model();
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+                shuffle_.inserted(first, last - first + 1);
+            });
+    connect(model, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex&, int first, int last) {
+                shuffle_.removed(first, last - first + 1);
+            });
+    connect(model, &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int first, int last, const QModelIndex&, int row) {
+                // One line at a time, keeping the block's order.
+                for (int i = 0; i <= last - first; ++i) {
+                    if (row > first)
+                        shuffle_.moved(first, row - 1);
+                    else
+                        shuffle_.moved(first + i, row + i);
+                }
+            });
+}
+
+ShuffleOrder& Controller::shuffle() {
+    if (shuffle_.size() != playlist_.count())
+        shuffle_.newRound(playlist_.count(), playlist_.currentIndex());
+    return shuffle_;
+}
+
+int Controller::following(bool& roundOver) {
+    const int count = playlist_.count();
+    if (settings_.Shuffle == 0) {
+        const int next = playlist_.currentIndex() + 1;
+        roundOver = next > count - 1;
+        return roundOver ? 0 : next;
+    }
+    int next = shuffle().next();
+    roundOver = next < 0;
+    if (roundOver) {
+        shuffle_.newRound(count, -1);
+        next = shuffle_.next();
+    }
+    return next;
 }
 
 // Leaves the current entry for `index` and plays it if a song was playing.
 void Controller::moveTo(int index) {
+    failures_ = 0;
     playlist_.LeaveCurrent();
-    playlist_.current = index;
+    playlist_.setCurrent(index);
     playlist_.MakeCurrent();
-    if (korv_get_status() != Stopped) PlayCurrent();
+    shuffle().playing(index);
+    if (transport_.status() != Transport::Stopped) PlayCurrent();
 }
 
 void Controller::NextTrack() {
     if (playlist_.count() == 0) return;
-    const int next = playlist_.current + 1;
-    moveTo(next > playlist_.count() - 1 ? 0 : next);
+    bool roundOver = false;
+    moveTo(following(roundOver));
 }
 
 void Controller::PreviousTrack() {
-    if (korv_get_status() != Stopped && display_.position() > RESTART_AFTER_SECONDS) {
+    if (transport_.status() != Transport::Stopped &&
+        transport_.position() > RESTART_AFTER_SECONDS) {
         PlayCurrent();
         return;
     }
-    const int previous = playlist_.current - 1;
+    if (playlist_.count() == 0) return;
+    if (settings_.Shuffle != 0) {
+        // Back through the songs played; the round's first stays.
+        const int previous = shuffle().previous();
+        moveTo(previous < 0 ? playlist_.currentIndex() : previous);
+        return;
+    }
+    const int previous = playlist_.currentIndex() - 1;
     moveTo(previous < 0 ? playlist_.count() - 1 : previous);
 }
 
 void Controller::FastForward() {
-    if (korv_get_status() == Playing) korv_ff(SKIP_SECONDS);
+    if (transport_.status() == Transport::Playing) transport_.fastForward(SKIP_SECONDS);
 }
 
 void Controller::Rewind() {
-    if (korv_get_status() == Playing) korv_rew(SKIP_SECONDS);
+    if (transport_.status() == Transport::Playing) transport_.rewind(SKIP_SECONDS);
 }
 
 void Controller::SeekAt(int x, int width) {
     if (width <= 0 || x < 0 || x > width) return;
-    const auto target = static_cast<int32_t>(static_cast<double>(x) / width * display_.totalTime());
-    if (korv_get_status() != Stopped) korv_seek(target);
+    const auto target =
+        static_cast<int32_t>(static_cast<double>(x) / width * transport_.totalTime());
+    SeekTo(static_cast<uint32_t>(target));
+}
+
+void Controller::SeekTo(uint32_t seconds) {
+    if (transport_.status() != Transport::Stopped) transport_.seek(static_cast<int32_t>(seconds));
 }
 
 void Controller::VolumeUp() {
-    platform::wave_out_set_volume(SteppedVolume(platform::wave_out_get_volume(), VOLUME_STEP));
+    volume_.step(VOLUME_STEP);
 }
 
 void Controller::VolumeDown() {
-    platform::wave_out_set_volume(SteppedVolume(platform::wave_out_get_volume(), -VOLUME_STEP));
+    volume_.step(-VOLUME_STEP);
 }
 
 void Controller::PlaySelected() {
     const int line = playlist_.selectedLine();
-    if (line < 0) return;
+    if (line >= 0) PlayEntry(line);
+}
+
+void Controller::PlayEntry(int index) {
+    if (playlist_.entryAt(index) == nullptr) return;
+    failures_ = 0;
     playlist_.LeaveCurrent();
-    playlist_.current = line;
+    playlist_.setCurrent(index);
     playlist_.MakeCurrent();
+    shuffle().playing(index);
     PlayCurrent();
 }
 
+bool Controller::advance() {
+    bool pastLast = false;
+    const int next = following(pastLast);
+    playlist_.LeaveCurrent();
+    playlist_.setCurrent(next);
+    playlist_.MakeCurrent();
+    // Without repeat the list ends on its first entry, stopped; any other
+    // mode (a stored value out of range too) goes on like "Repeat All".
+    return !(settings_.Repeat == RepeatNone && pastLast);
+}
+
 void Controller::OnTrackEnd(bool abandoned) {
-    display_.SetPosition(0);
-    if (playlist_.stopRequested != 0 || abandoned) {
-        playlist_.stopRequested = 0;
+    if (stopRequested_ || abandoned) {
+        stopRequested_ = false;
         return;
     }
     if (settings_.Repeat == RepeatOne) {
         PlayCurrent();
         return;
     }
-    const int last = playlist_.count() - 1;
-    playlist_.LeaveCurrent();
-    const bool pastLast = playlist_.current + 1 > last;
-    playlist_.current = pastLast ? 0 : playlist_.current + 1;
-    playlist_.MakeCurrent();
-    // Without repeat the list ends on its first entry, stopped; any other
-    // mode (a stored value out of range too) goes on like "Repeat All".
-    if (settings_.Repeat == RepeatNone && pastLast) return;
-    PlayCurrent();
+    if (advance()) PlayCurrent();
+}
+
+void Controller::OnPlayFailed() {
+    // The same song again would fail again; a whole round of failures
+    // means nothing in the list plays.
+    if (settings_.Repeat == RepeatOne || ++failures_ >= playlist_.count()) {
+        failures_ = 0;
+        return;
+    }
+    const int failedIndex = playlist_.currentIndex();
+    QTimer::singleShot(SKIP_PAUSE_MS, this, [this, failedIndex] {
+        // The user may have chosen another song or stopped meanwhile.
+        if (playlist_.currentIndex() != failedIndex || stopRequested_ ||
+            transport_.status() != Transport::Stopped)
+            return;
+        if (advance()) PlayCurrent();
+    });
 }
 
 void Controller::SelectRepeat(int commandId) {
     settings_.Repeat = commandId == ID_REPEAT_NONE  ? RepeatNone
                        : commandId == ID_REPEAT_ALL ? RepeatAll
                                                     : RepeatOne;
-    commands_.ShowRepeat(settings_.Repeat);
+    emit repeatChanged(settings_.Repeat);
 }
 
 void Controller::CycleRepeat() {
     settings_.Repeat = settings_.Repeat == RepeatNone  ? RepeatAll
                        : settings_.Repeat == RepeatAll ? RepeatOne
                                                        : RepeatNone;
-    commands_.ShowRepeat(settings_.Repeat);
+    emit repeatChanged(settings_.Repeat);
 }
 
-void Controller::KeepAwakeTick(int timerId) {
-    if (timerId == KEEP_AWAKE_TIMER && korv_get_status() == Playing) SimulateUserActivity();
+void Controller::SetShuffle(bool on) {
+    settings_.Shuffle = on ? 1 : 0;
+    // A new round begins with the song that is current.
+    shuffle_.newRound(playlist_.count(), playlist_.currentIndex());
+    emit shuffleChanged(on);
+}
+
+void Controller::DeleteSelected() {
+    if (playlist_.selectionHoldsCurrent()) StopPlayback();
+    playlist_.DeleteSelected();
+}
+
+void Controller::ClearAll() {
+    StopPlayback();
+    playlist_.ClearAll();
+}
+
+void Controller::StopAndWait() {
+    if (transport_.status() != Transport::Stopped) StopPlayback();
+    transport_.waitUntilIdle();
 }

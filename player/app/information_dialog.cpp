@@ -2,6 +2,7 @@
 
 #include "app/playlist/playlist.h"
 #include "settings/dialog_look.h"
+#include "settings/utf16.h"
 
 #include "korvsynth.h"
 #include "platform/text.h"
@@ -33,11 +34,12 @@ QPlainTextEdit* field(const QString& text, QWidget* parent) {
 
 } // namespace
 
-InformationDialog::InformationDialog(const QString& file, QWidget* owner) : QDialog(owner) {
+InformationDialog::InformationDialog(const QString& file, const QString& shownAs, QWidget* owner)
+    : QDialog(owner) {
     setWindowTitle(QStringLiteral("MIDI information"));
     char16_t title[PROBE_UNITS]{}, copyright[PROBE_UNITS]{};
-    korv_get_mid_info(reinterpret_cast<const char16_t*>(file.utf16()), title, copyright);
-    path_ = field(file, this);
+    korv_get_mid_info(utf16(file), title, copyright);
+    path_ = field(shownAs, this);
     title_ = field(probed(title), this);
     copyright_ = field(probed(copyright), this);
 
@@ -75,7 +77,11 @@ void ShowInformation(QWidget* owner, Playlist& playlist) {
     if (selected == nullptr) return;
     if (selected->kind == EntryArchiveMember)
         playlist.ExtractMember(selected->path, selected->headerOffset, selected->memberName);
-    InformationDialog dialog(playlist.PlayPath(*selected), owner);
+    // A member is known by its archive and its name, not by the copy.
+    const QString shownAs = selected->kind == EntryArchiveMember
+                                ? selected->path + u'\n' + selected->memberName
+                                : selected->path;
+    InformationDialog dialog(playlist.PlayPath(*selected), shownAs, owner);
     dialog.exec();
     // Looked up again: while the dialog was open the end of a song may have
     // made the shown member current, and the engine now plays its copy.

@@ -1,6 +1,6 @@
-// "MIDI information": the file that would be played for the selected
-// playlist entry, with the song's title and copyright notice. An archive
-// member is extracted first, because the engine's probe reads files.
+// "MIDI information": the selected playlist entry's file (an archive
+// member's archive and name), with the song's title and copyright notice.
+// A member is extracted first, because the engine's probe reads files.
 #pragma once
 
 #include <QDialog>
@@ -12,9 +12,9 @@ class InformationDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // Shows `path` with the title and copyright the probe reads from it
-    // (empty when the file has none or cannot be read).
-    InformationDialog(const QString& path, QWidget* owner);
+    // Shows `shownAs` with the title and copyright the probe reads from
+    // `path` (empty when the file has none or cannot be read).
+    InformationDialog(const QString& path, const QString& shownAs, QWidget* owner);
 
     QString path() const;
     QString title() const;

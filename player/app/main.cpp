@@ -1,7 +1,9 @@
 // quaverly: plays MIDI files, and the MIDI files inside LHA archives, from a
-// playlist. Usage: quaverly [FILE]; FILE (a MIDI file or an archive) is played
-// at once instead of the default playlist.
+// playlist. Usage: quaverly [FILE...]; each FILE (a MIDI file or an archive)
+// joins the end of the saved playlist and the first of them plays. While a
+// player runs, a later start hands it its files and ends.
 #include "app/desktop/single_instance.h"
+#include "app/desktop/termination.h"
 #include "app/main_window.h"
 #include "app/player_app.h"
 #include "app/playlist/paths.h"
@@ -13,11 +15,13 @@
 
 namespace {
 
-// The whole command line after the program is one path, as the shell's file
-// association passes it; made absolute so the playlist keeps a full path.
-QString commandLinePath(const QStringList& arguments) {
-    const QString path = arguments.mid(1).join(u' ');
-    return path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
+// Each argument is one file (a file manager passes each as its own), made
+// absolute so that the playlist, and a player started elsewhere, find it.
+QStringList givenFiles(const QStringList& arguments) {
+    QStringList files;
+    for (const QString& argument : arguments.mid(1))
+        if (!argument.isEmpty()) files << QFileInfo(argument).absoluteFilePath();
+    return files;
 }
 
 } // namespace
@@ -29,16 +33,21 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationName(QStringLiteral("Veltrano"));
     QApplication::setApplicationName(QStringLiteral("Quaverly"));
     QGuiApplication::setDesktopFileName(QStringLiteral("quaverly"));
+    const QStringList files = givenFiles(QApplication::arguments());
 
     SingleInstance instance(paths::instanceFolder());
     if (!instance.acquire()) {
-        instance.raiseRunning();
+        instance.handOver(files);
         return 0;
     }
     WriteProgramPath(QCoreApplication::applicationFilePath(), app.settingsFile);
-    MainWindow window(app, commandLinePath(QApplication::arguments()));
+    MainWindow window(app, files);
     QObject::connect(&instance, &SingleInstance::raiseRequested, &window,
                      &MainWindow::bringToFront);
+    QObject::connect(&instance, &SingleInstance::filesGiven, &window, &MainWindow::openGivenFiles);
+    const TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::requested, &window, &QWidget::close);
+    QObject::connect(&qt, &QGuiApplication::commitDataRequest, &window, &MainWindow::saveState);
     window.show();
     window.bringToFront();
     return QApplication::exec();

@@ -3,24 +3,27 @@
 #include "app/controller.h"
 #include "app/desktop/display_power.h"
 #include "app/desktop/file_dialogs.h"
+#include "app/desktop/window_state.h"
 #include "app/display/display_strip.h"
 #include "app/display/icons.h"
+#include "app/display/seek_bar.h"
 #include "app/information_dialog.h"
 #include "app/input/command_states.h"
 #include "app/input/commands.h"
+#include "app/input/filter_field.h"
 #include "app/input/keys.h"
 #include "app/input/menus.h"
-#include "app/playback/engine_window.h"
+#include "app/playback/engine_transport.h"
 #include "app/player_app.h"
 #include "app/playlist/paths.h"
 #include "app/playlist/playlist.h"
+#include "app/window_media_player.h"
 #include "settings/about_box.h"
 #include "settings/options_dialog.h"
 
-#include "korvsynth.h"
-
 #include <QCloseEvent>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QVBoxLayout>
 
 namespace {
@@ -29,32 +32,34 @@ constexpr QSize DEFAULT_SIZE{380, 540};
 
 } // namespace
 
-MainWindow::MainWindow(PlayerApp& app, const QString& commandLinePath,
+MainWindow::MainWindow(PlayerApp& app, const QStringList& givenFiles,
                        std::unique_ptr<FileDialogs> dialogs)
     : app_(app),
       dialogs_(dialogs ? std::move(dialogs) : std::make_unique<DesktopFileDialogs>(this)) {
     setWindowTitle(QStringLiteral("Quaverly for MIDI"));
     setWindowIcon(icon(Picture::Program));
-    resize(DEFAULT_SIZE);
-    korv_set_parent_wnd(engine_window::attach(this));
+    RestoreWindowState(*this, DEFAULT_SIZE, app_.settings);
+    transport_ = std::make_unique<EngineTransport>();
     buildCommandTable();
-    buildNotificationTable();
     buildWidgets();
+    connectTransport();
+    connectPlaylist();
     connectList();
-    startPlaylist(commandLinePath);
+    connectDesktop();
+    playlist_->Start();
+    restoreCurrentEntry();
+    openGivenFiles(givenFiles);
     accelerators_ = std::make_unique<Accelerators>(this, [this](int id) { command(id); });
     accelerators_->BuildAccelerators(app_.settings.KeyCtrl);
     commands_->ShowKeyCtrl(app_.settings.KeyCtrl);
-    keepAwakeTimer_.start(Controller::KEEP_AWAKE_MS);
-    connect(&keepAwakeTimer_, &QTimer::timeout, this,
-            [this] { controller_->KeepAwakeTick(Controller::KEEP_AWAKE_TIMER); });
     list_->setFocus();
     commands_->ShowRepeat(app_.settings.Repeat);
+    commands_->ShowShuffle(app_.settings.Shuffle);
     updateListCommands();
+    connectMediaControls();
 }
 
 MainWindow::~MainWindow() {
-    engine_window::detach();
     // The list outlives the members its signals reach; silence it first.
     list_->model()->disconnect(this);
     list_->selectionModel()->disconnect(this);
@@ -62,23 +67,29 @@ MainWindow::~MainWindow() {
 
 void MainWindow::buildWidgets() {
     commands_ = std::make_unique<CommandStates>(this, [this](int id) { command(id); });
-    CreateBars(*this, *commands_);
+    QToolBar& transportBar = CreateBars(*this, *commands_);
 
     auto* centre = new QWidget(this);
     auto* layout = new QVBoxLayout(centre);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    display_ = new DisplayStrip([this] { return playlist_ ? playlist_->current : -1; }, centre);
+    display_ = new DisplayStrip(centre);
     list_ = new QListWidget(centre);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setUniformItemSizes(true);
+    list_->setAccessibleName(QStringLiteral("Playlist"));
+    buildDesktopWidgets(transportBar);
     layout->addWidget(display_);
+    layout->addWidget(seekBar_);
+    layout->addWidget(filter_);
     layout->addWidget(list_);
     setCentralWidget(centre);
 
-    playlist_ = std::make_unique<Playlist>(list_, *display_, *commands_, app_.settings, *dialogs_,
-                                           paths::privateFolder());
-    controller_ = std::make_unique<Controller>(*playlist_, *display_, *commands_, app_.settings);
+    playlist_ = std::make_unique<Playlist>(list_, app_.settings, *dialogs_, paths::privateFolder());
+    controller_ = std::make_unique<Controller>(*playlist_, *transport_, app_.settings, *volume_);
+}
+
+PlayerSettings& MainWindow::settings() const {
+    return app_.settings;
 }
 
 void MainWindow::buildCommandTable() {
@@ -98,8 +109,8 @@ void MainWindow::buildCommandTable() {
         {ID_EXIT, [this] { close(); }},
         {ID_OPEN_FILES, list(&Playlist::OpenFiles)},
         {ID_OPEN_PLAYLIST, list(&Playlist::OpenPlaylist)},
-        {ID_FILE_DELETE, list(&Playlist::DeleteSelected)},
-        {ID_CLEAR_ALL, list(&Playlist::ClearAll)},
+        {ID_FILE_DELETE, on(&Controller::DeleteSelected)},
+        {ID_CLEAR_ALL, [this] { clearAll(); }},
         {ID_FILE_UP, list(&Playlist::MoveUp)},
         {ID_FILE_DOWN, list(&Playlist::MoveDown)},
         {ID_PLAY_PAUSE, on(&Controller::PlayPause)},
@@ -118,36 +129,72 @@ void MainWindow::buildCommandTable() {
         {ID_REWIND, on(&Controller::Rewind)},
         {ID_FAST_FORWARD, on(&Controller::FastForward)},
         {ID_NOTHING, [] {}},
+        {ID_SHUFFLE, [this] { controller_->SetShuffle(app_.settings.Shuffle == 0); }},
+        {ID_FILTER, [this] { filter_->open(); }},
     };
 }
 
-void MainWindow::buildNotificationTable() {
-    notificationTable_ = {
-        {NOTIFY_PLAYING,
-         [this](uint32_t) {
-             commands_->ShowPlaying();
-             display_->SetStatus(QString());
-         }},
-        {NOTIFY_PAUSED, [this](uint32_t) { commands_->ShowPaused(); }},
-        {NOTIFY_ENDED,
-         [this](uint32_t) {
-             commands_->ShowStopped(playlist_->count());
-             controller_->OnTrackEnd(false);
-         }},
-        {NOTIFY_TOTAL_TIME, [this](uint32_t seconds) { display_->SetTotal(seconds); }},
-        {NOTIFY_CURRENT_TIME, [this](uint32_t seconds) { display_->SetPosition(seconds); }},
-        {NOTIFY_DEVICE_ERROR,
-         [this](uint32_t) {
-             commands_->ShowStopped(playlist_->count());
-             controller_->OnTrackEnd(true);
-         }},
-        {NOTIFY_FILE_LOADING,
-         [this](uint32_t) {
-             display_->SetStatus(QString::fromUtf16(u"MIDI file is loading·..."));
-         }},
-        {NOTIFY_INSTRUMENTS_LOADING,
-         [this](uint32_t) { display_->SetStatus(QStringLiteral("Instruments is loading...")); }},
-    };
+Transport& MainWindow::transport() const {
+    return *transport_;
+}
+
+void MainWindow::connectTransport() {
+    const Transport* transport = transport_.get();
+    connect(transport, &Transport::fileLoading, this,
+            [this] { display_->SetStatus(QStringLiteral("Loading MIDI file...")); });
+    connect(transport, &Transport::instrumentsLoading, this,
+            [this] { display_->SetStatus(QStringLiteral("Loading instruments...")); });
+    connect(transport, &Transport::playing, this, [this] {
+        sleepInhibitor_.setPlaying(true);
+        commands_->ShowPlaying();
+        display_->SetStatus(QString());
+        display_->SetStopped(false);
+    });
+    connect(transport, &Transport::paused, this, [this] {
+        sleepInhibitor_.setPlaying(false);
+        commands_->ShowPaused();
+        display_->SetStopped(false);
+    });
+    // The controller follows an end or a failure on its own, before this.
+    connect(transport, &Transport::ended, this, [this] {
+        sleepInhibitor_.setPlaying(false);
+        display_->SetStopped(true);
+        commands_->ShowStopped(playlist_->count());
+    });
+    connect(transport, &Transport::failed, this, [this](const QString& reason) {
+        sleepInhibitor_.setPlaying(false);
+        display_->SetStopped(true);
+        display_->SetStatus(QStringLiteral("Cannot play: ") + reason);
+        commands_->ShowStopped(playlist_->count());
+    });
+    connect(transport, &Transport::positionChanged, display_, &DisplayStrip::SetPosition);
+    connect(transport, &Transport::totalTimeChanged, display_, &DisplayStrip::SetTotal);
+    connect(controller_.get(), &Controller::repeatChanged, this,
+            [this](int32_t repeat) { commands_->ShowRepeat(repeat); });
+}
+
+void MainWindow::connectPlaylist() {
+    const Playlist* playlist = playlist_.get();
+    connect(playlist, &Playlist::currentChanged, display_,
+            [this](int32_t index) { display_->SetEntryNumber(static_cast<uint32_t>(index + 1)); });
+    connect(playlist, &Playlist::entryMadeCurrent, this, [this](const QString& title, int count) {
+        showEntry(title);
+        commands_->ShowStopped(count);
+    });
+    connect(playlist, &Playlist::nothingToPlay, this, [this] {
+        showEntry(QString());
+        commands_->ShowNothingToPlay();
+    });
+    connect(playlist, &Playlist::notice, display_, &DisplayStrip::SetStatus);
+    connect(playlist, &Playlist::extracting, this, [this](bool busy) {
+        display_->SetStatus(busy ? QStringLiteral("Extracting...") : QString());
+    });
+}
+
+void MainWindow::showEntry(const QString& title) {
+    display_->SetTitle(title);
+    display_->SetPosition(0);
+    display_->SetTotal(0);
 }
 
 void MainWindow::connectList() {
@@ -170,9 +217,27 @@ void MainWindow::connectList() {
     new ActionKey(list_, shortPress, &ToggleDisplayPower);
 }
 
-void MainWindow::startPlaylist(const QString& commandLinePath) {
-    playlist_->Start(commandLinePath);
-    if (!commandLinePath.isEmpty()) controller_->PlayCurrent();
+void MainWindow::openGivenFiles(const QStringList& paths) {
+    if (paths.isEmpty()) return;
+    const int first = playlist_->AddGivenFiles(paths);
+    if (first >= 0) controller_->PlayEntry(first);
+}
+
+void MainWindow::saveState() {
+    keepWindowState();
+    playlist_->SaveDefault();
+    SaveSettings(app_.settings, app_.settingsFile);
+}
+
+void MainWindow::clearAll() {
+    const int entries = playlist_->count();
+    if (entries > CLEAR_WITHOUT_ASKING &&
+        QMessageBox::question(
+            this, QStringLiteral("Clear all"),
+            QStringLiteral("Remove all %1 entries from the list?").arg(entries)) !=
+            QMessageBox::Yes)
+        return;
+    controller_->ClearAll();
 }
 
 void MainWindow::updateListCommands() {
@@ -190,7 +255,7 @@ void MainWindow::showInformation() {
 }
 
 void MainWindow::showOptions() {
-    OpenOptions(this, [this] { controller_->StopPlayback(); });
+    OpenOptions(this, app_.settings, [this] { controller_->StopAndWait(); });
 }
 
 void MainWindow::showAbout() {
@@ -202,24 +267,10 @@ void MainWindow::command(int id) {
     if (found != commandTable_.end()) found->second();
 }
 
-void MainWindow::notification(uint32_t message, uintptr_t wparam) {
-    const auto found = notificationTable_.find(message);
-    if (found != notificationTable_.end()) found->second(static_cast<uint32_t>(wparam));
-}
-
 void MainWindow::bringToFront() {
     if (isMinimized()) showNormal();
     raise();
     activateWindow();
-}
-
-bool MainWindow::event(QEvent* event) {
-    if (event->type() == NotificationEvent::TYPE) {
-        const auto* posted = static_cast<NotificationEvent*>(event);
-        notification(posted->message, posted->wparam);
-        return true;
-    }
-    return QMainWindow::event(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -231,6 +282,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::shutDown() {
     if (closed_) return;
     closed_ = true;
-    keepAwakeTimer_.stop();
+    keepWindowState();
     playlist_->Close();
 }

@@ -1,9 +1,11 @@
 // The main window "Quaverly for MIDI": the display strip, the playlist, the
 // menu bar with the list buttons and the transport toolbar. Commands arrive
-// by id and engine notifications by number, each through one table.
+// by id through one table; the transport's and the playlist's signals are
+// shown on the strip and the toolbar.
 #pragma once
 
 #include "app/desktop/file_dialogs.h"
+#include "app/desktop/keep_awake.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -17,42 +19,71 @@ class Accelerators;
 class CommandStates;
 class Controller;
 class DisplayStrip;
+class EngineTransport;
 class Playlist;
 class PlayerApp;
 class QListWidget;
+class QToolBar;
+class FilterField;
+class Mpris;
+class OutputVolume;
+class SeekBar;
+class SongNotification;
+class Transport;
+class VolumeControl;
+class WindowMediaPlayer;
+struct PlayerSettings;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    // Plays `commandLinePath` at once when it is given, else loads the default
-    // playlist. `dialogs` defaults to the desktop's file dialogs.
-    MainWindow(PlayerApp& app, const QString& commandLinePath,
+    // Loads the default playlist, adds `givenFiles` to it and plays the
+    // first of them. `dialogs` defaults to the desktop's file dialogs.
+    MainWindow(PlayerApp& app, const QStringList& givenFiles = {},
                std::unique_ptr<FileDialogs> dialogs = {});
+
+    // Lists with more entries ask before "Clear all" empties them.
+    static constexpr int CLEAR_WITHOUT_ASKING = 5;
     ~MainWindow() override;
 
     // The command table; ids it does not list do nothing.
     void command(int id);
-    // The engine notifications NOTIFY_* with their wparam.
-    void notification(uint32_t message, uintptr_t wparam);
     void bringToFront();
+    // Files handed to the player: added at the end, the first played.
+    void openGivenFiles(const QStringList& paths);
+    // Saves the playlist and the settings, as a session's end asks.
+    void saveState();
 
     Playlist& playlist() const { return *playlist_; }
     Controller& controller() const { return *controller_; }
+    Transport& transport() const;
     DisplayStrip& display() const { return *display_; }
     CommandStates& commands() const { return *commands_; }
+    const SleepInhibitor& sleepInhibitor() const { return sleepInhibitor_; }
     QListWidget& list() const { return *list_; }
+    PlayerSettings& settings() const;
+    OutputVolume& volume() const { return *volume_; }
+    SeekBar& seekBar() const { return *seekBar_; }
+    VolumeControl& volumeControl() const { return *volumeControl_; }
+    FilterField& filter() const { return *filter_; }
+    Mpris& mpris() const { return *mpris_; }
+
+    // Adds what was dropped before line `before` (-1: at the end).
+    void addPaths(const QStringList& paths, int before = -1);
 
 protected:
-    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildWidgets();
     void buildCommandTable();
-    void buildNotificationTable();
+    void connectTransport();
+    void connectPlaylist();
     void connectList();
-    void startPlaylist(const QString& commandLinePath);
+    // The title of the current entry, or none, at its start.
+    void showEntry(const QString& title);
+    void clearAll();
     void updateListCommands();
     void toggleKeyCtrl();
     // The MIDI information of the selected entry.
@@ -63,16 +94,37 @@ private:
     void showAbout();
     void shutDown();
 
+    // The desktop's additions (main_window_desktop.cpp): seek bar, volume,
+    // filter, drops, shuffle, media controls, notifications, window title.
+    void buildDesktopWidgets(QToolBar& transportBar);
+    void connectDesktop();
+    void connectMediaControls();
+    void showPlayingTitle(bool playing);
+    void showVolume(int percent, bool muted);
+    void announceSong();
+    void restoreCurrentEntry();
+    // Size, place and current entry into the settings, to be saved.
+    void keepWindowState();
+
     PlayerApp& app_;
     DisplayStrip* display_ = nullptr;
     QListWidget* list_ = nullptr;
+    OutputVolume* volume_ = nullptr;
+    SeekBar* seekBar_ = nullptr;
+    VolumeControl* volumeControl_ = nullptr;
+    FilterField* filter_ = nullptr;
+    Mpris* mpris_ = nullptr;
+    SongNotification* songNotification_ = nullptr;
+    std::unique_ptr<WindowMediaPlayer> mediaPlayer_;
+    QTimer volumeShown_;
+    bool songStarting_ = false; // a song loads: its "playing" is a start, not a resume
     std::unique_ptr<CommandStates> commands_;
     std::unique_ptr<FileDialogs> dialogs_;
+    std::unique_ptr<EngineTransport> transport_;
     std::unique_ptr<Playlist> playlist_;
     std::unique_ptr<Controller> controller_;
     std::unique_ptr<Accelerators> accelerators_;
-    QTimer keepAwakeTimer_;
+    SleepInhibitor sleepInhibitor_;
     std::map<int, std::function<void()>> commandTable_;
-    std::map<uint32_t, std::function<void(uint32_t)>> notificationTable_;
     bool closed_ = false;
 };

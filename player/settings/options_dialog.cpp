@@ -1,12 +1,13 @@
 #include "settings/options_dialog.h"
 
 #include "settings/dialog_look.h"
+#include "settings/player_settings.h"
+#include "settings/utf16.h"
 
 #include "platform/text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -25,10 +25,6 @@
 namespace {
 
 constexpr int NUMBER_DIGITS_READ = 31;
-// The engine ends a stopped song at its next block; a song still loading
-// its instruments may take a while longer. Never waited for without end.
-constexpr int STOP_WAIT_MS = 5000;
-constexpr unsigned long STOP_POLL_MS = 5;
 
 struct Range {
     int32_t low, high;
@@ -67,15 +63,10 @@ EngineConfig engineConfiguration() {
     return config;
 }
 
-void waitForEngineStop() {
-    const QDeadlineTimer deadline(STOP_WAIT_MS);
-    while (korv_get_status() != 0 && !deadline.hasExpired())
-        QThread::msleep(STOP_POLL_MS);
-}
-
 } // namespace
 
-OptionsDialog::OptionsDialog(QWidget* owner) : QDialog(owner) {
+OptionsDialog::OptionsDialog(QWidget* owner, PlayerSettings* settings)
+    : QDialog(owner), settings_(settings) {
     setWindowTitle(QStringLiteral("Options"));
     auto* sheet = new QTabWidget(this);
     sheet->setTabPosition(QTabWidget::South);
@@ -143,6 +134,14 @@ QWidget* OptionsDialog::buildPage() {
     layout->addLayout(fields);
     layout->addSpacing(fields->spacing());
     layout->addLayout(checks);
+    if (settings_ != nullptr) {
+        notify_ = new QCheckBox(QStringLiteral("Notify when a song starts"), page);
+        notify_->setObjectName(QStringLiteral("Notify"));
+        notify_->setToolTip(
+            QStringLiteral("A desktop notification names each new song while the player's "
+                           "window is not the active one"));
+        layout->addWidget(notify_);
+    }
     layout->addStretch();
     return page;
 }
@@ -160,15 +159,16 @@ void OptionsDialog::fill() {
     for (const auto& [box, field] : switches_)
         box->setChecked(config.*field != 0);
     volume_->setText(QString::number(korv_get_volume()));
+    if (notify_ != nullptr) notify_->setChecked(settings_->Notify != 0);
 }
 
 void OptionsDialog::apply() const {
     EngineConfig config = engineConfiguration(); // what the page does not show stays
     std::fill(std::begin(config.ConfigFile), std::end(config.ConfigFile), u'\0');
     const QString file = configFile_->text();
-    platform::copy_to_buffer(std::u16string_view(reinterpret_cast<const char16_t*>(file.utf16()),
-                                                 static_cast<std::size_t>(file.size())),
-                             config.ConfigFile, std::size(config.ConfigFile));
+    platform::copy_to_buffer(
+        std::u16string_view(utf16(file), static_cast<std::size_t>(file.size())), config.ConfigFile,
+        std::size(config.ConfigFile));
     const int index = rate_->currentIndex(); // -1 without a selection
     config.Rate =
         index >= 0 && index < static_cast<int>(RATES.size()) ? RATES[index] : RATES.back();
@@ -181,6 +181,7 @@ void OptionsDialog::apply() const {
     korv_set_configuration(&config); // reloads the patch set; what it could not read is not shown
     if (const auto volume = fieldNumber(volume_->text()); VOLUME.holds(volume))
         korv_set_volume(static_cast<int32_t>(*volume));
+    if (notify_ != nullptr) settings_->Notify = notify_->isChecked() ? 1 : 0;
 }
 
 void OptionsDialog::accept() {
@@ -188,11 +189,9 @@ void OptionsDialog::accept() {
     QDialog::accept();
 }
 
-void OpenOptions(QWidget* owner, const std::function<void()>& stopPlayback) {
-    if (korv_get_status() != 0) {
-        stopPlayback();
-        waitForEngineStop();
-    }
-    OptionsDialog dialog(owner);
+void OpenOptions(QWidget* owner, PlayerSettings& settings,
+                 const std::function<void()>& stopPlayback) {
+    stopPlayback();
+    OptionsDialog dialog(owner, &settings);
     dialog.exec();
 }

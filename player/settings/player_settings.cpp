@@ -2,6 +2,7 @@
 
 #include "settings/settings_keys.h"
 #include "settings/settings_store.h"
+#include "settings/utf16.h"
 
 #include "korvsynth.h"
 #include "platform/text.h"
@@ -12,10 +13,10 @@
 
 namespace {
 
-// Capacities in UTF-16 units with the terminator: EngineConfig's ConfigFile
-// and the folder buffer of the file dialogs.
+// Capacities in UTF-16 units with the terminator: EngineConfig's ConfigFile,
+// and for a folder the longest path the system takes (PATH_MAX bytes).
 constexpr qsizetype CONFIG_FILE_UNITS = std::size(EngineConfig{}.ConfigFile);
-constexpr qsizetype LAST_FOLDER_UNITS = 260;
+constexpr qsizetype LAST_FOLDER_UNITS = 4096;
 constexpr int32_t DEFAULT_VOLUME = 70;
 
 struct EngineValue {
@@ -54,15 +55,42 @@ void readConfigFile(const SettingsStore& store, EngineConfig& config) {
     const auto text = store.text(MidiSettings::kConfigFile, CONFIG_FILE_UNITS);
     if (!text) return;
     std::fill(std::begin(config.ConfigFile), std::end(config.ConfigFile), u'\0');
-    platform::copy_to_buffer(std::u16string_view(reinterpret_cast<const char16_t*>(text->utf16()),
-                                                 static_cast<std::size_t>(text->size())),
-                             config.ConfigFile, std::size(config.ConfigFile));
+    platform::copy_to_buffer(
+        std::u16string_view(utf16(*text), static_cast<std::size_t>(text->size())),
+        config.ConfigFile, std::size(config.ConfigFile));
 }
 
 QString configFileText(const EngineConfig& config) {
     const std::size_t length =
         platform::utf16_length(config.ConfigFile, std::size(config.ConfigFile));
     return QString::fromUtf16(config.ConfigFile, static_cast<qsizetype>(length));
+}
+
+// Texts of any length the file holds; a bad one is only a lost window state.
+constexpr qsizetype ANY_LENGTH = 1 << 20;
+
+void readWindowState(const SettingsStore& store, PlayerSettings& settings) {
+    readDword(store, MidiSettings::kShuffle, settings.Shuffle);
+    readDword(store, MidiSettings::kNotify, settings.Notify);
+    readDword(store, MidiSettings::kCurrentEntry, settings.CurrentEntry);
+    if (const auto geometry = store.text(MidiSettings::kWindowGeometry, ANY_LENGTH))
+        settings.WindowGeometry = QByteArray::fromBase64(geometry->toLatin1());
+    settings.ColumnWidths.clear();
+    const QString widths = store.text(MidiSettings::kColumnWidths, ANY_LENGTH).value_or(QString());
+    for (const QString& width : widths.split(u',', Qt::SkipEmptyParts))
+        if (const int pixels = width.toInt(); pixels > 0) settings.ColumnWidths << pixels;
+}
+
+void writeWindowState(SettingsStore& store, const PlayerSettings& settings) {
+    writeDword(store, MidiSettings::kShuffle, settings.Shuffle);
+    writeDword(store, MidiSettings::kNotify, settings.Notify);
+    writeDword(store, MidiSettings::kCurrentEntry, settings.CurrentEntry);
+    store.setText(MidiSettings::kWindowGeometry,
+                  QString::fromLatin1(settings.WindowGeometry.toBase64()));
+    QStringList widths;
+    for (int width : settings.ColumnWidths)
+        widths << QString::number(width);
+    store.setText(MidiSettings::kColumnWidths, widths.join(u','));
 }
 
 } // namespace
@@ -82,6 +110,7 @@ void LoadSettings(PlayerSettings& settings, const QString& file) {
         readDword(store, MidiSettings::kSearchArchive, settings.SearchArchive);
         settings.LastFolder =
             store.text(MidiSettings::kLastFolder, LAST_FOLDER_UNITS).value_or(QString());
+        readWindowState(store, settings);
     }
     korv_set_configuration(&config);
     korv_set_volume(volume);
@@ -100,6 +129,7 @@ void SaveSettings(const PlayerSettings& settings, const QString& file) {
     writeDword(store, MidiSettings::kKeyCtrl, settings.KeyCtrl);
     writeDword(store, MidiSettings::kSearchArchive, settings.SearchArchive);
     store.setText(MidiSettings::kLastFolder, settings.LastFolder);
+    writeWindowState(store, settings);
     store.sync();
 }
 

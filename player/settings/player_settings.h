@@ -2,6 +2,8 @@
 // value: the engine configuration, the engine volume and PlayerSettings.
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -13,6 +15,11 @@ struct PlayerSettings {
     int32_t KeyCtrl = 0;       // the arrow and action keys drive playback
     int32_t SearchArchive = 0; // adding a folder also adds its archives' songs
     QString LastFolder;        // starting folder of the file dialogs
+    int32_t Shuffle = 0;       // play the list in a random order, each entry once a round
+    int32_t Notify = 0;        // a desktop notification when a song starts unseen
+    QByteArray WindowGeometry; // as QWidget::saveGeometry gives it
+    QList<int> ColumnWidths;   // the playlist's columns, in pixels
+    int32_t CurrentEntry = -1; // the current entry's line at the last close
 };
 
 // Reads every value from the settings file (a missing one keeps its default,

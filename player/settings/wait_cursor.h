@@ -2,6 +2,7 @@
 // (listing folders or archives, extracting).
 #pragma once
 
+#include <QCursor>
 #include <QGuiApplication>
 
 class WaitCursor {

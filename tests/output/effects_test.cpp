@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <random>
 #include <vector>
 
 namespace {
@@ -16,6 +18,32 @@ TEST(SampleConversion, ShiftsAndLimitsTheMixTo16Bits) {
     std::vector<int16_t> out(mix.size());
     korv::convert_to_16bit(mix.data(), static_cast<int32_t>(mix.size()), out.data());
     EXPECT_EQ(out, (std::vector<int16_t>{32767, 32767, -32768, 0, 1, -1, 32767}));
+}
+
+// The vector form (where the processor has one) against the plain loop, on
+// values near the limits and far beyond them, in runs of every length.
+TEST(SampleConversion, EveryFormConvertsAsThePlainLoop) {
+    std::mt19937_64 random(15);
+    const MixValue edges[] = {(MixValue{-32768} << 13) - 1,
+                              MixValue{-32768} << 13,
+                              (MixValue{32767} << 13) + 8191,
+                              MixValue{32768} << 13,
+                              INT64_MIN,
+                              INT64_MAX,
+                              0,
+                              -1,
+                              8191,
+                              -8193};
+    for (int32_t count = 0; count < 70; ++count) {
+        std::vector<MixValue> mix(static_cast<std::size_t>(count));
+        for (std::size_t i = 0; i < mix.size(); ++i)
+            mix[i] = i % 3 == 0 ? edges[random() % std::size(edges)]
+                                : static_cast<MixValue>(random()) >> (random() % 40 + 20);
+        std::vector<int16_t> expected(mix.size() + 1, 5), got(mix.size() + 1, 5);
+        korv::convert_to_16bit_reference(mix.data(), count, expected.data());
+        korv::convert_to_16bit(mix.data(), count, got.data());
+        ASSERT_EQ(got, expected) << count << " values";
+    }
 }
 
 TEST(SampleConversion, ShiftsLimitsAndCentresTheMixIn8Bits) {

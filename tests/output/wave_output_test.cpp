@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -127,31 +128,13 @@ TEST_F(OutputDriverTest, DescribesTheFormatAndConvertsEachBlock) {
     EXPECT_EQ(output_driver.encoding, korv::OUT_16BIT | korv::OUT_SIGNED);
 }
 
-TEST_F(OutputDriverTest, StartsTheDeviceOnlyWhenEveryBufferIsQueuedAlsoAfterRunningDry) {
+TEST_F(OutputDriverTest, AFileTakesEachBlockAsItIsWritten) {
     const auto path = open_wav();
     const auto block = steady_block(1000);
-    write_blocks(block, 3);
-    settle();
-    EXPECT_EQ(size_of(path), HEADER_BYTES) << "three of four buffers queued";
-    write_blocks(block, 1);
-    EXPECT_TRUE(grows_to(path, HEADER_BYTES + 4 * STEREO_BUFFER_BYTES));
-
-    settle(); // the device has run dry and paused itself
-    write_blocks(block, 3);
-    settle();
-    EXPECT_EQ(size_of(path), HEADER_BYTES + 4 * STEREO_BUFFER_BYTES);
-    write_blocks(block, 1);
-    EXPECT_TRUE(grows_to(path, HEADER_BYTES + 8 * STEREO_BUFFER_BYTES));
-}
-
-TEST_F(OutputDriverTest, UsersPauseHoldsTheDeviceWhileTheRingIsPrimed) {
-    korv::set_device_paused(true);
-    const auto path = open_wav();
-    write_blocks(steady_block(1000), 4);
-    settle();
-    EXPECT_EQ(size_of(path), HEADER_BYTES);
-    korv::set_device_paused(false);
-    EXPECT_TRUE(grows_to(path, HEADER_BYTES + 4 * STEREO_BUFFER_BYTES));
+    for (uint64_t blocks = 1; blocks <= 3; ++blocks) {
+        write_blocks(block, 1);
+        EXPECT_EQ(size_of(path), HEADER_BYTES + blocks * STEREO_BUFFER_BYTES);
+    }
 }
 
 TEST_F(OutputDriverTest, DrainPlaysASongShorterThanTheQueue) {
@@ -198,7 +181,8 @@ TEST_F(OutputDriverTest, AppliesSurroundThenReverbToEachBlock) {
 // A writer on its own thread, as the play loop is, counting its writes.
 class Writer {
 public:
-    Writer() : done_(finished_.get_future()), thread_([this] { run(); }) {}
+    explicit Writer(int blocks = std::numeric_limits<int>::max())
+        : blocks_(blocks), done_(finished_.get_future()), thread_([this] { run(); }) {}
     ~Writer() {
         if (!stop()) thread_.detach();
     }
@@ -218,13 +202,14 @@ public:
 private:
     void run() {
         const auto block = steady_block(1000);
-        while (!stopping_) {
+        while (!stopping_ && written_ < blocks_) {
             if (output_driver.write(block.data(), 4096) != 0) failed_ = true;
             ++written_;
         }
         finished_.set_value();
     }
 
+    const int blocks_;
     std::atomic<int> written_{0};
     std::atomic<bool> failed_{false};
     std::atomic<bool> stopping_{false};
@@ -265,6 +250,33 @@ TEST_F(OutputDriverTest, ResetWhilePausedReleasesTheBlockedWrite) {
     stopper.join();
     EXPECT_FALSE(writer.failed());
     output_driver.discard(); // plays the buffer written after the reset
+}
+
+TEST_F(OutputDriverTest, UsersPauseHoldsTheWriteToAFile) {
+    korv::set_device_paused(true);
+    const auto path = open_wav();
+    Writer writer(2);
+    settle();
+    EXPECT_EQ(writer.written(), 0);
+    EXPECT_EQ(size_of(path), HEADER_BYTES);
+    korv::set_device_paused(false);
+    EXPECT_TRUE(grows_to(path, HEADER_BYTES + 2 * STEREO_BUFFER_BYTES));
+    ASSERT_TRUE(writer.stop());
+    EXPECT_FALSE(writer.failed());
+}
+
+// As queued buffers are handed back unplayed, the block held by the pause
+// never reaches the file.
+TEST_F(OutputDriverTest, ResetWhilePausedDropsTheBlockHeldForAFile) {
+    const auto path = open_wav();
+    write_blocks(steady_block(1000), 1);
+    korv::set_device_paused(true);
+    Writer writer(1);
+    settle();
+    korv::reset_device();
+    ASSERT_TRUE(writer.stop(2s));
+    EXPECT_FALSE(writer.failed());
+    EXPECT_EQ(size_of(path), HEADER_BYTES + STEREO_BUFFER_BYTES);
 }
 
 TEST_F(OutputDriverTest, WritesDuringAResetAreCountedAsTheDeviceHoldsThem) {
@@ -357,10 +369,9 @@ TEST_F(OutputDriverTest, DeviceThatFailsToWriteEndsTheSongAtOnce) {
     ::close(reader);
 
     const auto block = steady_block(1000);
-    write_blocks(block, 4);
     const auto start = Clock::now();
     int result = 0;
-    for (int i = 0; i < 4 && result == 0; ++i)
+    for (int i = 0; i < 8 && result == 0; ++i)
         result = output_driver.write(block.data(), 4096);
     EXPECT_EQ(result, -1);
     EXPECT_LT(Clock::now() - start, 2s);

@@ -232,6 +232,20 @@ TEST_F(WaveOutTest, WavDeviceIsFullAtTheFormatsLimit) {
     EXPECT_GE(queued, limit);
     close();
 
+    // Written through, the same limit holds: what fits is written, then full.
+    open("wav:/dev/null", pcm_format(2, 44100, 16));
+    const uint32_t bytes = blocks.headers[0].length;
+    uint64_t written = 0;
+    while ((result = platform::wave_out_write_now(device, blocks.headers[0].data, bytes)) ==
+               WaveResult::ok &&
+           written <= most)
+        written += bytes;
+    EXPECT_EQ(result, WaveResult::full);
+    EXPECT_EQ(written, limit / bytes * bytes) << "the last write did not fit whole";
+    EXPECT_EQ(platform::wave_out_write_now(device, blocks.headers[0].data, bytes),
+              WaveResult::full);
+    close();
+
     open("null", pcm_format(2, 44100, 16));
     EXPECT_FALSE(platform::wave_out_waits_for_writes(device));
     close();
@@ -247,6 +261,31 @@ TEST_F(WaveOutTest, VolumeScalesEachChannelOfWhatIsPlayed) {
         EXPECT_EQ(samples[i], blocks.storage[0][i]);
         EXPECT_EQ(samples[i + 1], blocks.storage[0][i + 1] * 0x4000 / 0xFFFF);
     }
+}
+
+// Written through, the file holds what the queue would have played: the
+// same sound with the volume applied, piece by piece over long blocks.
+TEST_F(WaveOutTest, AFileIsWrittenThroughAsTheQueueWouldWriteIt) {
+    platform::wave_out_set_volume(0x4000FFFF);
+    SoundBlocks blocks(2, 3000);
+    const auto queued = play_to_wav(pcm_format(2, 8000, 16), blocks).samples_16();
+
+    const auto path = folder.path() / "through.wav";
+    open("wav:" + path.string(), pcm_format(2, 8000, 16));
+    ASSERT_TRUE(platform::wave_out_writes_through(device));
+    for (const auto& header : blocks.headers)
+        ASSERT_EQ(platform::wave_out_write_now(device, header.data, header.length), WaveResult::ok);
+    EXPECT_EQ(platform::wave_out_write_now(device, blocks.headers[0].data, 3),
+              WaveResult::bad_argument)
+        << "part of a frame";
+    close();
+    EXPECT_TRUE(completions.buffers().size() == 2) << "only the queued buffers came back";
+    EXPECT_EQ(test::read_wav(path).value_or(test::WavFile{}).samples_16(), queued);
+
+    open("null", pcm_format(2, 8000, 16));
+    EXPECT_FALSE(platform::wave_out_writes_through(device));
+    EXPECT_EQ(platform::wave_out_write_now(device, blocks.headers[0].data, 4),
+              WaveResult::bad_argument);
 }
 
 TEST_F(WaveOutTest, RefusesWhatItCannotPlay) {

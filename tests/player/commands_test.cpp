@@ -12,7 +12,9 @@
 #include "korvsynth.h"
 #include "platform/wave_out.h"
 
+#include <QAbstractButton>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QTest>
 
 namespace {
@@ -90,6 +92,23 @@ private slots:
                  (QList<int>{SELECTION[0], SELECTION[1], SELECTION[2], SELECTION[3]}));
         run.window->list().clearSelection();
         QCOMPARE(enabled(run.window->commands(), SELECTION), QList<int>{});
+    }
+
+    // "Clear all" asks before it empties a list of more than a few entries.
+    void clearingALongListAsksFirst() {
+        PlayerRun run;
+        run.start();
+        run.open(
+            QStringList(MainWindow::CLEAR_WITHOUT_ASKING + 1, run.song(QStringLiteral("a.mid"))));
+        for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+            onModal<QMessageBox>([answer](QMessageBox& prompt) { prompt.button(answer)->click(); });
+            run.window->command(ID_CLEAR_ALL);
+            QCOMPARE(run.window->list().count(),
+                     answer == QMessageBox::No ? MainWindow::CLEAR_WITHOUT_ASKING + 1 : 0);
+        }
+        run.open(QStringList(MainWindow::CLEAR_WITHOUT_ASKING, run.song(QStringLiteral("a.mid"))));
+        run.window->command(ID_CLEAR_ALL); // a few: at once
+        QCOMPARE(run.window->list().count(), 0);
     }
 
     void theRepeatButtonCyclesAndTheMenuFollows() {

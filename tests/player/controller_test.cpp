@@ -7,6 +7,8 @@
 #include "app/display/display_strip.h"
 #include "app/input/command_states.h"
 #include "app/input/commands.h"
+#include "app/playback/output_volume.h"
+#include "app/playback/transport.h"
 #include "app/playlist/playlist.h"
 #include "settings/player_settings.h"
 
@@ -14,6 +16,7 @@
 #include "platform/wave_out.h"
 
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -63,10 +66,39 @@ private slots:
         QVERIFY(run.handles(NOTIFY_ENDED, [&] { run.window->command(ID_STOP); }));
         QVERIFY(run.stopped());
         QCOMPARE(run.current(), 0);
-        QCOMPARE(run.window->playlist().stopRequested, 0);
+        QVERIFY(!run.window->controller().stopRequested());
         run.window->command(ID_PLAY_PAUSE); // plays the same entry again
         QVERIFY(PlayerRun::waitUntil([&] { return run.playing(); }));
         QCOMPARE(run.current(), 0);
+    }
+
+    // Play given while the engine still winds a stopped song down acts on
+    // the next song: it plays, and is not taken for a pause.
+    void playRightAfterStopPlays() {
+        PlayerRun run;
+        openThree(run);
+        QVERIFY(playLine(run, 1));
+        run.window->command(ID_STOP);
+        run.window->command(ID_PLAY_PAUSE);
+        QVERIFY(PlayerRun::waitUntil([&] { return run.playing(); }));
+        QTest::qWait(500); // an end of the stopped song would have come by now
+        QVERIFY(run.playing());
+        QCOMPARE(run.current(), 1);
+    }
+
+    // Stop right after Next, before the next song loads: the player shows
+    // the stop and stays on the next entry.
+    void stopRightAfterNextStops() {
+        PlayerRun run;
+        openThree(run);
+        QVERIFY(playLine(run, 0));
+        run.window->command(ID_NEXT);
+        run.window->command(ID_STOP);
+        QVERIFY(
+            PlayerRun::waitUntil([&] { return run.stopped() && run.playPauseText() == u"Play"; }));
+        QTest::qWait(500);
+        QVERIFY(run.stopped());
+        QCOMPARE(run.current(), 1);
     }
 
     void nextAndPreviousWhileStoppedOnlyMove() {
@@ -96,7 +128,7 @@ private slots:
         PlayerRun run;
         openThree(run);
         QVERIFY(playLine(run, 1));
-        run.window->notification(NOTIFY_CURRENT_TIME, static_cast<uintptr_t>(position));
+        run.notify(NOTIFY_CURRENT_TIME, static_cast<uintptr_t>(position));
         run.window->command(ID_PREVIOUS);
         QCOMPARE(run.current(), current);
         QCOMPARE(run.window->display().position(), 0u);
@@ -160,20 +192,48 @@ private slots:
         QVERIFY(playLine(run, 1)); // the device works again
     }
 
-    // A file that can no longer be read starts loading and then nothing
-    // follows: no end, no advance; the player waits for the user.
-    void aSongThatCannotBeReadIsGivenUpQuietly() {
+    // A song that cannot be played says so in the strip, and the list goes
+    // on after a short pause when the repeat mode goes on.
+    void aSongThatCannotBePlayedIsReportedAndSkipped_data() {
+        QTest::addColumn<QByteArray>("content"); // none: the file is gone
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << QByteArray() << QStringLiteral("Cannot play: No such file");
+        QTest::newRow("damaged") << QByteArray("MThd") // cut short
+                                 << QStringLiteral("Cannot play: Not a MIDI file!");
+    }
+
+    void aSongThatCannotBePlayedIsReportedAndSkipped() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
         PlayerRun run;
         openThree(run);
         run.app->settings.Repeat = RepeatAll;
-        QVERIFY(QFile::remove(run.window->playlist().entryAt(0)->path));
-        QVERIFY(run.handles(NOTIFY_FILE_LOADING, [&] { run.window->command(ID_PLAY_PAUSE); }));
-        QVERIFY(PlayerRun::waitUntil([] { return korv_get_status() == 0; }));
-        QCOMPARE(run.current(), 0);
-        // Starting the next song ends the engine's thread of the one given up,
-        // so an end notification of it would have arrived first.
-        QVERIFY(playLine(run, 1));
-        QCOMPARE(run.notifications.count(NOTIFY_ENDED), 0);
+        const QString first = run.window->playlist().entryAt(0)->path;
+        QVERIFY(QFile::remove(first));
+        if (!content.isEmpty()) run.file(QFileInfo(first).fileName(), content);
+        QSignalSpy failed(&run.window->transport(), &Transport::failed);
+        run.window->command(ID_PLAY_PAUSE);
+        QVERIFY(PlayerRun::waitUntil([&] { return failed.count() == 1; }));
+        QCOMPARE(run.window->display().statusText(), reason);
+        QCOMPARE(run.playPauseText(), QStringLiteral("Play"));
+        QVERIFY(PlayerRun::waitUntil([&] { return run.playing() && run.current() == 1; }));
+        QCOMPARE(failed.count(), 1);
+    }
+
+    // A list of nothing but missing files is tried once round, not for ever.
+    void aListThatCannotBePlayedStopsAfterOneRound() {
+        PlayerRun run;
+        openThree(run);
+        run.app->settings.Repeat = RepeatAll;
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(QFile::remove(run.window->playlist().entryAt(i)->path));
+        QSignalSpy failed(&run.window->transport(), &Transport::failed);
+        run.window->command(ID_PLAY_PAUSE);
+        QVERIFY(PlayerRun::waitUntil([&] { return failed.count() == 3; }));
+        QTest::qWait(3 * Controller::SKIP_PAUSE_MS);
+        QCOMPARE(failed.count(), 3);
+        QCOMPARE(run.current(), 2);
+        QCOMPARE(korv_get_status(), 0);
     }
 
     void deletingTheCurrentEntryStopsWithoutAdvancing() {

@@ -82,13 +82,14 @@ private slots:
     }
 
     // Stopped, the digits show the length of the current entry (03:05 for
-    // 185 seconds); the seek bar follows the position, here none.
+    // the engine's 187 seconds, which hold a 2-s tail); the seek bar follows
+    // the position, here none.
     void aStoppedPlayerShowsTheLength() {
         PlayerRun run;
         run.start();
         run.open({run.song(QStringLiteral("a.mid"), "A")});
         showAt(run, 380);
-        run.window->notification(NOTIFY_TOTAL_TIME, 185);
+        run.notify(NOTIFY_TOTAL_TIME, 187);
         const QImage image = shot(run);
         QCOMPARE(at(image, segment(15, B)), LIT); // entry 01
         QCOMPARE(at(image, segment(15, A)), UNLIT);
@@ -108,8 +109,8 @@ private slots:
         run.start();
         run.open({run.song(QStringLiteral("a.mid"))});
         showAt(run, 360);
-        run.window->notification(NOTIFY_TOTAL_TIME, 60);
-        run.window->notification(NOTIFY_CURRENT_TIME, 30);
+        run.notify(NOTIFY_TOTAL_TIME, 60);
+        run.notify(NOTIFY_CURRENT_TIME, 30);
         QImage image = shot(run);
         QCOMPARE(at(image, QPoint(175, 38)), BAR_DARK);
         QCOMPARE(at(image, QPoint(175, 39)), BAR_LIGHT);
@@ -117,10 +118,11 @@ private slots:
         QCOMPARE(at(image, QPoint(175, 41)), BAR_DARK);
         QCOMPARE(at(image, QPoint(175, 42)), BLACK);
         QCOMPARE(at(image, QPoint(185, 39)), BLACK);
-        QCOMPARE(at(image, segment(40, B)), LIT); // 01:00, the length, while stopped
-        QCOMPARE(at(image, segment(40, A)), UNLIT);
+        QCOMPARE(at(image, segment(40, G)), UNLIT); // 00:58, the length, while stopped
+        QCOMPARE(at(image, segment(54, B)), UNLIT);
+        QCOMPARE(at(image, segment(64, G)), LIT);
 
-        run.window->notification(NOTIFY_CURRENT_TIME, 10); // back: the bar shrinks to 60
+        run.notify(NOTIFY_CURRENT_TIME, 10); // back: the bar shrinks to 60
         image = shot(run);
         QCOMPARE(at(image, QPoint(55, 39)), BAR_LIGHT);
         QCOMPARE(at(image, QPoint(65, 39)), BLACK);
@@ -136,7 +138,7 @@ private slots:
         QVERIFY(PlayerRun::waitUntil([&] { return run.playing(); }));
         run.window->command(ID_PLAY_PAUSE);
         QVERIFY(PlayerRun::waitUntil([&] { return run.paused(); }));
-        run.window->notification(NOTIFY_CURRENT_TIME, 75);
+        run.notify(NOTIFY_CURRENT_TIME, 75);
         const QImage image = shot(run);
         QCOMPARE(at(image, segment(40, B)), LIT); // 01:15
         QCOMPARE(at(image, segment(40, A)), UNLIT);
@@ -155,7 +157,7 @@ private slots:
         showAt(run, 380);
         run.window->command(ID_PREVIOUS); // before the first: the last
         QCOMPARE(run.current(), 122);
-        run.window->notification(NOTIFY_TOTAL_TIME, 100 * 60 + 7);
+        run.notify(NOTIFY_TOTAL_TIME, 100 * 60 + 7);
         const QImage image = shot(run);
         QCOMPARE(at(image, segment(3, B)), LIT); // 1
         QCOMPARE(at(image, segment(3, A)), UNLIT);
@@ -169,14 +171,31 @@ private slots:
         QCOMPARE(at(image, segment(54, B)), UNLIT);
     }
 
+    // From 1000 on, the number takes one place more for each digit and the
+    // time moves right by as much: "1234" never runs into it.
+    void numbersOfFourDigitsMoveTheTime() {
+        PlayerRun run;
+        run.start();
+        showAt(run, 380);
+        run.window->display().SetEntryNumber(1234);
+        const QImage image = shot(run);
+        QCOMPARE(at(image, segment(30, F)), LIT); // 4
+        QCOMPARE(at(image, segment(30, A)), UNLIT);
+        for (int x : {39, 49, 63, 73}) { // 00:00, 9 pixels right
+            QCOMPARE(at(image, segment(x, A)), LIT);
+            QCOMPARE(at(image, segment(x, G)), UNLIT);
+        }
+        QCOMPARE(at(image, QPoint(60, 9)), LIT); // the colon
+    }
+
     void theStatusLineIsLightBlue() {
         PlayerRun run;
         run.start();
         showAt(run, 380);
-        run.window->notification(NOTIFY_INSTRUMENTS_LOADING, 0);
-        QCOMPARE(run.window->display().statusText(), QStringLiteral("Instruments is loading..."));
+        run.notify(NOTIFY_INSTRUMENTS_LOADING, 0);
+        QCOMPARE(run.window->display().statusText(), QStringLiteral("Loading instruments..."));
         QVERIFY(textHasColour(shot(run), QRect(80, 12, 155, 10), QColor(132, 203, 255)));
-        run.window->notification(NOTIFY_PLAYING, 0);
+        run.notify(NOTIFY_PLAYING, 0);
         QVERIFY(run.window->display().statusText().isEmpty());
     }
 };

@@ -14,15 +14,16 @@ namespace {
 
 struct Shown {
     QString path, title, copyright;
-    bool fileExisted = false;
+    bool copyExisted = false;
 };
 
-// Runs "Information..." on `line` and closes the dialog with OK.
-Shown informationOn(PlayerRun& run, int line) {
+// Runs "Information..." on `line` and closes the dialog with OK; notes
+// whether `copy` existed meanwhile.
+Shown informationOn(PlayerRun& run, int line, const QString& copy = {}) {
     run.window->list().setCurrentRow(line);
     Shown shown;
     onModal<InformationDialog>([&](InformationDialog& dialog) {
-        shown = {dialog.path(), dialog.title(), dialog.copyright(), QFile::exists(dialog.path())};
+        shown = {dialog.path(), dialog.title(), dialog.copyright(), QFile::exists(copy)};
         dialog.accept();
     });
     run.window->command(ID_INFORMATION);
@@ -59,17 +60,20 @@ private slots:
     void aMemberIsExtractedForTheDialog() {
         PlayerRun run;
         run.start();
-        run.open(
-            {QString::fromStdString((test::data_dir() / "lha" / "A_multi_mixed.lzh").string())});
+        const QString archive =
+            QString::fromStdString((test::data_dir() / "lha" / "A_multi_mixed.lzh").string());
+        run.open({archive});
         const QString current = run.tempFolder() + QStringLiteral("/midi/train.mid");
         const QString other = run.tempFolder() + QStringLiteral("/midi/chugga.mid");
 
-        const Shown member = informationOn(run, 1);
-        QCOMPARE(member.path, other);
-        QVERIFY(member.fileExisted);
+        const Shown member = informationOn(run, 1, other);
+        const QString name = run.window->playlist().entryAt(1)->memberName;
+        QVERIFY(name.endsWith(QLatin1StringView("chugga.mid")));
+        QCOMPARE(member.path, archive + u'\n' + name); // the archive and the member, not the copy
+        QVERIFY(member.copyExisted);
         QVERIFY(!QFile::exists(other));
 
-        QCOMPARE(informationOn(run, 0).path, current);
+        QVERIFY(informationOn(run, 0).path.endsWith(QLatin1StringView("train.mid")));
         QVERIFY(QFile::exists(current));
         run.window->command(ID_PLAY_PAUSE);
         QVERIFY(PlayerRun::waitUntil([&] { return run.playing(); }));

@@ -47,7 +47,7 @@ private slots:
         DesktopFileDialogs dialogs(nullptr);
         QCOMPARE(dialogs.OpenFiles(QString()), (QStringList{folder + QStringLiteral("/b.mid"),
                                                             folder + QStringLiteral("/a.mid")}));
-        QCOMPARE(asked("fakePickerTitle"), QString::fromUtf16(u"MIDIﾌｧｲﾙを開く..."));
+        QCOMPARE(asked("fakePickerTitle"), QStringLiteral("Open MIDI file..."));
         QCOMPARE(asked("fakePickerFilter"),
                  QStringLiteral(
                      "All supported|*.mid;*.midi;*.rmi;*.lzh|MIDI files (*.MID)|*.mid;*.midi;*.rmi|"

@@ -3,6 +3,7 @@
 #include "app/input/command_states.h"
 #include "app/input/commands.h"
 #include "app/playback/engine_window.h"
+#include "app/playback/transport.h"
 #include "app/playlist/playlist.h"
 #include "patch_builder.h"
 #include "settings/settings_keys.h"
@@ -72,6 +73,23 @@ QByteArray readAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QPalette darkPalette() {
+    const QColor text(230, 230, 230);
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(40, 40, 44));
+    dark.setColor(QPalette::Base, QColor(28, 28, 30));
+    dark.setColor(QPalette::AlternateBase, QColor(36, 36, 40));
+    dark.setColor(QPalette::Button, QColor(50, 50, 54));
+    dark.setColor(QPalette::Highlight, QColor(60, 110, 200));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
+                      QPalette::HighlightedText, QPalette::ToolTipText})
+        dark.setColor(role, text);
+    dark.setColor(QPalette::ToolTipBase, QColor(50, 50, 54));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(QPalette::Disabled, role, QColor(120, 120, 120));
+    return dark;
+}
+
 EngineConfig engineConfig() {
     EngineConfig config{};
     korv_get_configuration(&config);
@@ -92,7 +110,7 @@ PlayerRun::~PlayerRun() {
     stop();
 }
 
-void PlayerRun::start(const QString& commandLinePath) {
+void PlayerRun::start(const QStringList& givenFiles) {
     {
         SettingsStore store(settingsFile());
         if (!store.text(MidiSettings::kConfigFile, std::size(EngineConfig{}.ConfigFile))) {
@@ -104,8 +122,8 @@ void PlayerRun::start(const QString& commandLinePath) {
     app = std::make_unique<PlayerApp>(settingsFile());
     auto prepared = std::make_unique<PreparedDialogs>();
     dialogs = prepared.get();
-    window = std::make_unique<MainWindow>(*app, commandLinePath, std::move(prepared));
-    window->installEventFilter(&notifications);
+    window = std::make_unique<MainWindow>(*app, givenFiles, std::move(prepared));
+    window->transport().installEventFilter(&notifications);
 }
 
 void PlayerRun::stop() {
@@ -182,5 +200,10 @@ bool PlayerRun::stopped() const {
 }
 
 int PlayerRun::current() const {
-    return window->playlist().current;
+    return window->playlist().currentIndex();
+}
+
+void PlayerRun::notify(uint32_t message, uintptr_t wparam) {
+    NotificationEvent event(message, wparam);
+    QCoreApplication::sendEvent(&window->transport(), &event);
 }

@@ -11,6 +11,7 @@
 #include "korvsynth.h"
 
 #include <QApplication>
+#include <QPalette>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -56,7 +57,7 @@ public:
 
     // Makes PlayerApp (engine and settings) and then the main window. The
     // settings name the run's own patch set unless they name another.
-    void start(const QString& commandLinePath = {});
+    void start(const QStringList& givenFiles = {});
     // Closes the window as the user does, then ends the application.
     void stop();
 
@@ -78,6 +79,8 @@ public:
     // Runs `action`, then waits until the window has handled `message` once
     // more than before.
     bool handles(uint32_t message, const std::function<void()>& action);
+    // Hands the transport an engine notification as the engine posts it.
+    void notify(uint32_t message, uintptr_t wparam);
     // The song sounds and its start was shown ("Pause" offered).
     bool playing() const;
     // The engine was paused and it was shown ("Unpause" offered).
@@ -99,6 +102,8 @@ std::string midiSong(const std::string& title, int seconds);
 // The whole file; empty when it cannot be read.
 QByteArray readAll(const QString& path);
 EngineConfig engineConfig();
+// A dark theme as Fusion shows it, for the pictures and the icon tests.
+QPalette darkPalette();
 
 // Runs `action` on the next modal dialog of type `Dialog` as soon as it shows,
 // for code that runs its dialog with exec(). The action must close it.

@@ -107,21 +107,27 @@ private slots:
         QCOMPARE(run.current(), 0);
     }
 
+    // FOLDER in an expected path stands for the playlist's own folder.
     void readingPlaylistFiles_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<std::vector<PlaylistEntry>>("entries");
-        const QByteArray longLine(300, 'x');
+        const QByteArray longLine = '/' + QByteArray(4000, 'x');
         QTest::newRow("comments skipped") << QByteArray("#EXTM3U\n/a.mid\n#note\n/b.mid\n")
                                           << std::vector{fileEntry(QStringLiteral("/a.mid")),
                                                          fileEntry(QStringLiteral("/b.mid"))};
-        QTest::newRow("Windows line ends") << QByteArray("C:\\a.mid\r\n/b.mid\r\n")
-                                           << std::vector{fileEntry(QStringLiteral("C:\\a.mid")),
+        QTest::newRow("Windows line ends") << QByteArray("/a.mid\r\n/b.mid\r\n")
+                                           << std::vector{fileEntry(QStringLiteral("/a.mid")),
                                                           fileEntry(QStringLiteral("/b.mid"))};
-        QTest::newRow("259-byte pieces")
-            << longLine + '\n'
-            << std::vector{fileEntry(QString(259, u'x')), fileEntry(QString(41, u'x'))};
-        QTest::newRow("relative path unchanged")
-            << QByteArray("songs/a.mid") << std::vector{fileEntry(QStringLiteral("songs/a.mid"))};
+        QTest::newRow("a long line is one path")
+            << longLine + "\n/b.mid\n"
+            << std::vector{fileEntry(QString::fromLatin1(longLine)),
+                           fileEntry(QStringLiteral("/b.mid"))};
+        QTest::newRow("relative to the playlist's folder")
+            << QByteArray("songs/a.mid\n../b.mid\n")
+            << std::vector{fileEntry(QStringLiteral("FOLDER/songs/a.mid")),
+                           fileEntry(QStringLiteral("FOLDER/../b.mid"))};
+        QTest::newRow("file URI") << QByteArray("file:///music/a%20b.mid\n")
+                                  << std::vector{fileEntry(QStringLiteral("/music/a b.mid"))};
         QTest::newRow("member record")
             << QByteArray("@/m/songs.lzh\n  -12\nsongs/train.mid\n")
             << std::vector{PlaylistEntry{EntryArchiveMember, false, QStringLiteral("/m/songs.lzh"),
@@ -143,7 +149,11 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(std::vector<PlaylistEntry>, entries);
         PlayerRun run;
-        QCOMPARE(ReadM3u(run.file(QStringLiteral("list.m3u"), content)), entries);
+        const QString file = run.file(QStringLiteral("list.m3u"), content);
+        for (PlaylistEntry& entry : entries)
+            entry.path = QDir::cleanPath(
+                entry.path.replace(QLatin1StringView("FOLDER"), QFileInfo(file).absolutePath()));
+        QCOMPARE(ReadM3u(file), entries);
     }
 
     void memberRecordsAreWrittenInThreeLines() {
@@ -210,15 +220,16 @@ private slots:
     void addingAFolder() {
         PlayerRun run;
         run.start();
-        run.song(QStringLiteral("dir/a.mid"), "A");
-        run.song(QStringLiteral("dir/B.MID"), "B");
+        for (const char* name : {"10.mid", "2.mid", "B.MID", "a.mid"})
+            run.song(QStringLiteral("dir/") + QLatin1StringView(name), name);
         run.file(QStringLiteral("dir/c.txt"), midi("not by name"));
         run.song(QStringLiteral("dir/sub.mid/d.mid"), "inside a folder named like a song");
         run.dialogs->folder = run.home.filePath(QStringLiteral("songs/dir"));
         run.window->command(ID_DIRECTORY_SELECT);
-        QStringList texts = lineTexts(*run.window);
-        texts.sort();
-        QCOMPARE(texts, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+        // In natural name order: 2 before 10.
+        QCOMPARE(lineTexts(*run.window),
+                 (QStringList{QStringLiteral("2.mid"), QStringLiteral("10.mid"),
+                              QStringLiteral("a.mid"), QStringLiteral("B.MID")}));
         QCOMPARE(run.current(), 0);
 
         // The tree's root is the root folder, never the working folder.
@@ -227,7 +238,7 @@ private slots:
         run.dialogs->folder = QString();
         run.window->command(ID_DIRECTORY_SELECT);
         QDir::setCurrent(working);
-        QCOMPARE(run.window->list().count(), 2);
+        QCOMPARE(run.window->list().count(), 4);
     }
 
     void theDefaultPlaylistIsSavedAtCloseAndLoadedAtStart() {
@@ -243,10 +254,64 @@ private slots:
         QCOMPARE(run.current(), 0);
         run.stop();
 
-        run.start(a); // a file on the command line replaces the list, and the saved one at close
-        QCOMPARE(lineTexts(*run.window), QStringList{QStringLiteral("A")});
+        // Files given to the program join the saved list, and it stays saved.
+        const QString c = run.song(QStringLiteral("c.mid"), "C");
+        run.start({c, run.file(QStringLiteral("README.md"), "# not a song\n"), a});
+        QCOMPARE(lineTexts(*run.window), (QStringList{QStringLiteral("A"), QStringLiteral("B"),
+                                                      QStringLiteral("C"), QStringLiteral("A")}));
+        QCOMPARE(run.window->display().statusText(),
+                 QStringLiteral("Not a MIDI file or LHA archive: README.md"));
+        QVERIFY(PlayerRun::waitUntil([&] { return run.playing() && run.current() == 2; }));
         run.stop();
-        QCOMPARE(readAll(run.defaultPlaylist()), "#EXTM3U\n" + a.toUtf8() + '\n');
+        QCOMPARE(readAll(run.defaultPlaylist()).count('\n'), 5);
+
+        run.start({run.file(QStringLiteral("notes.txt"), "x")}); // nothing to add: nothing lost
+        QCOMPARE(run.window->list().count(), 4);
+        QCOMPARE(korv_get_status(), 0);
+        run.stop();
+        QCOMPARE(readAll(run.defaultPlaylist()).count('\n'), 5);
+    }
+
+    // A change is saved a few seconds later, without waiting for the close,
+    // by a new file renamed over the old one.
+    void changesAreSavedSoonAfter() {
+        PlayerRun run;
+        run.start();
+        run.open({run.song(QStringLiteral("a.mid"), "A")});
+        QVERIFY(
+            PlayerRun::waitUntil([&] { return readAll(run.defaultPlaylist()).count('\n') == 2; }));
+        run.window->list().setCurrentRow(0);
+        run.window->command(ID_FILE_DELETE);
+        QVERIFY(
+            PlayerRun::waitUntil([&] { return readAll(run.defaultPlaylist()) == "#EXTM3U\n"; }));
+    }
+
+    // Paths longer than older players' 259 bytes are kept through a save.
+    void longPathsAreKept() {
+        PlayerRun run;
+        run.start();
+        const QString deep = QString(20, u'd') + u'/';
+        const QString song = run.song(deep.repeated(14) + QStringLiteral("long.mid"), "Long");
+        QVERIFY(song.toUtf8().size() > 300);
+        run.open({song});
+        run.stop();
+        run.start();
+        QCOMPARE(run.window->list().count(), 1);
+        QCOMPARE(run.window->playlist().entryAt(0)->path, song);
+    }
+
+    // Relative lines are the playlist's own folder's; those that cannot be
+    // read are counted once in the strip.
+    void loadingReportsWhatCouldNotBeRead() {
+        PlayerRun run;
+        run.start();
+        run.song(QStringLiteral("lists/songs/a.mid"), "A");
+        run.dialogs->playlist = run.file(QStringLiteral("lists/mine.m3u"),
+                                         "#EXTM3U\nsongs/a.mid\nsongs/gone.mid\n/nowhere.mid\n");
+        run.window->command(ID_OPEN_PLAYLIST);
+        QCOMPARE(lineTexts(*run.window), QStringList{QStringLiteral("A")});
+        QCOMPARE(run.window->display().statusText(),
+                 QStringLiteral("2 of mine.m3u could not be read"));
     }
 };
 

@@ -45,16 +45,19 @@ private slots:
         run.app.reset();
 
         const QStringList expected{
-            QStringLiteral("16Bits"),       QStringLiteral("Antialiasing"),
-            QStringLiteral("Buffers"),      QStringLiteral("ConfigFile"),
-            QStringLiteral("FreeInstrum"),  QStringLiteral("KeyCtrl"),
-            QStringLiteral("LastFolder"),   QStringLiteral("Pan"),
-            QStringLiteral("Rate"),         QStringLiteral("Repeat"),
-            QStringLiteral("ReverbDelay"),  QStringLiteral("ReverbEnabled"),
-            QStringLiteral("ReverbRate"),   QStringLiteral("SearchArchive"),
-            QStringLiteral("Stereo"),       QStringLiteral("SurroundEnabled"),
-            QStringLiteral("SurroundRate"), QStringLiteral("ThreadPriority"),
-            QStringLiteral("Voices"),       QStringLiteral("Volume")};
+            QStringLiteral("16Bits"),        QStringLiteral("Antialiasing"),
+            QStringLiteral("Buffers"),       QStringLiteral("ColumnWidths"),
+            QStringLiteral("ConfigFile"),    QStringLiteral("CurrentEntry"),
+            QStringLiteral("FreeInstrum"),   QStringLiteral("KeyCtrl"),
+            QStringLiteral("LastFolder"),    QStringLiteral("Notify"),
+            QStringLiteral("Pan"),           QStringLiteral("Rate"),
+            QStringLiteral("Repeat"),        QStringLiteral("ReverbDelay"),
+            QStringLiteral("ReverbEnabled"), QStringLiteral("ReverbRate"),
+            QStringLiteral("SearchArchive"), QStringLiteral("Shuffle"),
+            QStringLiteral("Stereo"),        QStringLiteral("SurroundEnabled"),
+            QStringLiteral("SurroundRate"),  QStringLiteral("ThreadPriority"),
+            QStringLiteral("Voices"),        QStringLiteral("Volume"),
+            QStringLiteral("WindowGeometry")};
         const auto written = stored(run.settingsFile());
         QStringList keys = written->childKeys();
         keys.sort();
@@ -77,7 +80,7 @@ private slots:
                                    {MidiSettings::kVolume, 150},
                                    {MidiSettings::kRepeat, 7},
                                    {MidiSettings::kKeyCtrl, 1},
-                                   {MidiSettings::kLastFolder, QString(260, u'x')}});
+                                   {MidiSettings::kLastFolder, QString(4096, u'x')}});
         run.app = std::make_unique<PlayerApp>(run.settingsFile());
         const EngineConfig config = engineConfig();
         QCOMPARE(configFile(config), longConfig);
@@ -88,7 +91,7 @@ private slots:
         QCOMPARE(korv_get_volume(), 150);
         QCOMPARE(run.app->settings.Repeat, 7);
         QCOMPARE(run.app->settings.KeyCtrl, 1);
-        QVERIFY(run.app->settings.LastFolder.isEmpty()); // too long to read: cleared
+        QVERIFY(run.app->settings.LastFolder.isEmpty()); // longer than any path: cleared
     }
 
     void changesAreWrittenAtExitAndReadAtTheNextStart() {
@@ -101,7 +104,10 @@ private slots:
         korv_set_volume(120);
         run.app->settings.Repeat = 1;
         run.app->settings.SearchArchive = 1;
-        run.app->settings.LastFolder = QStringLiteral("/music/midi");
+        const QString folder = QStringLiteral("/music/") + QString(300, u'm'); // any length kept
+        run.app->settings.LastFolder = folder;
+        run.app->settings.Shuffle = 1;
+        run.app->settings.Notify = 1;
         run.stop();
 
         run.app = std::make_unique<PlayerApp>(run.settingsFile());
@@ -110,7 +116,9 @@ private slots:
         QCOMPARE(korv_get_volume(), 120);
         QCOMPARE(run.app->settings.Repeat, 1);
         QCOMPARE(run.app->settings.SearchArchive, 1);
-        QCOMPARE(run.app->settings.LastFolder, QStringLiteral("/music/midi"));
+        QCOMPARE(run.app->settings.LastFolder, folder);
+        QCOMPARE(run.app->settings.Shuffle, 1);
+        QCOMPARE(run.app->settings.Notify, 1);
     }
 };
 

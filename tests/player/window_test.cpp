@@ -7,6 +7,7 @@
 #include "app/input/command_states.h"
 #include "app/input/commands.h"
 #include "app/playback/engine_window.h"
+#include "app/playback/transport.h"
 #include "app/playlist/playlist.h"
 
 #include "korvsynth.h"
@@ -28,10 +29,10 @@ private slots:
         run.stop();
 
         const QString song = run.song(QStringLiteral("given.mid"), "Given");
-        run.start(song);
-        QCOMPARE(run.window->list().count(), 1); // the default playlist is not loaded
+        run.start({song});
+        QCOMPARE(run.window->list().count(), 2); // the default playlist and the file
         QCOMPARE(run.window->display().titleText(), QStringLiteral("Given"));
-        QVERIFY(PlayerRun::waitUntil([&] { return run.playing() && run.current() == 0; }));
+        QVERIFY(PlayerRun::waitUntil([&] { return run.playing() && run.current() == 1; }));
     }
 
     void withoutAPathTheDefaultPlaylistWaits() {
@@ -51,7 +52,7 @@ private slots:
         run.open({run.song(QStringLiteral("a.mid"))});
         run.window->command(ID_NOTHING);
         run.window->command(12345);
-        run.window->notification(2047, 9);
+        run.notify(2047, 9);
         QCOMPARE(run.current(), 0);
         QCOMPARE(korv_get_status(), 0);
         run.window->command(ID_PLAY_PAUSE_KEY); // Play/Pause without a control of its own
@@ -62,12 +63,11 @@ private slots:
         PlayerRun run;
         run.start();
         KorvWindow* window =
-            engine_window::attach(run.window.get()); // the one the engine was given
+            engine_window::attach(&run.window->transport()); // the one the engine was given
         window->post(window, NOTIFY_FILE_LOADING, 0, 0);
         window->post(window, NOTIFY_TOTAL_TIME, 42, 0);
         QVERIFY(PlayerRun::waitUntil([&] { return run.window->display().totalTime() == 42; }));
-        QCOMPARE(run.window->display().statusText(),
-                 QString::fromUtf16(u"MIDI file is loading·..."));
+        QCOMPARE(run.window->display().statusText(), QStringLiteral("Loading MIDI file..."));
     }
 
     // The song goes on sounding after the window closed, until the
@@ -96,12 +96,18 @@ private slots:
         QSignalSpy raised(&first, &SingleInstance::raiseRequested);
         SingleInstance second(run.home.path());
         QVERIFY(!second.acquire());
-        second.raiseRunning();
+        QSignalSpy given(&first, &SingleInstance::filesGiven);
+        const QStringList files{QStringLiteral("/a b.mid"), QStringLiteral("/line\nfeed.mid")};
+        QVERIFY(second.handOver({}));
         QVERIFY(raised.wait(5000));
+        QCOMPARE(given.count(), 0); // without files: only raised
+        QVERIFY(second.handOver(files));
+        QVERIFY(given.wait(5000));
+        QCOMPARE(given.first().first().toStringList(), files);
     }
 
-    // A second start brings the first to the front and ends without
-    // touching the first one's playlist.
+    // A second start hands its files to the first, which adds and plays
+    // them; SIGTERM then closes the first as a close does, saving its list.
     void theProgramStartsOnce() {
         PlayerRun run;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -121,14 +127,22 @@ private slots:
 
         QProcess second;
         second.setProcessEnvironment(environment);
-        second.start(QStringLiteral(QUAVERLY_PROGRAM), {run.song(QStringLiteral("a.mid"))});
+        second.setWorkingDirectory(run.home.filePath(QStringLiteral("songs")));
+        run.song(QStringLiteral("a.mid"));
+        second.start(QStringLiteral(QUAVERLY_PROGRAM), {QStringLiteral("a.mid")}); // relative
         QVERIFY(second.waitForFinished(10000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(first.state(), QProcess::Running);
-        first.kill();
-        first.waitForFinished();
-        QVERIFY(!QFile::exists(run.defaultPlaylist()));
+        const QByteArray saved =
+            "#EXTM3U\n" + run.home.filePath(QStringLiteral("songs/a.mid")).toUtf8() + '\n';
+        QVERIFY(PlayerRun::waitUntil([&] { return readAll(run.defaultPlaylist()) == saved; }));
+
+        QFile::remove(run.defaultPlaylist());
+        first.terminate(); // SIGTERM
+        QVERIFY(first.waitForFinished(10000));
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(readAll(run.defaultPlaylist()), saved);
     }
 };
 

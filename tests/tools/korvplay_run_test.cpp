@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,6 +89,29 @@ TEST_F(KorvplayRun, RendersSeveralFilesIntoAFolder) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(std::filesystem::file_size(dir.path() / "out" / "tune.wav"), 44u + 3 * 8000);
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "out" / "other.wav"));
+}
+
+// Worker processes render what one process renders in turn, name the song
+// that failed, and leave neither it nor a half-written file behind.
+TEST_F(KorvplayRun, RendersABatchInWorkersAsInTurn) {
+    const std::string second = dir.write("other.mid", test::read_file(song));
+    const std::string junk = dir.write("junk.mid", "this is not a song");
+    const std::vector<std::string> songs{song, junk, second};
+    std::map<std::string, std::string> rendered[2];
+    const std::string jobs[2] = {"1", "3"};
+    for (int run = 0; run < 2; ++run) {
+        const auto out = dir.path() / ("out" + jobs[run]);
+        std::vector<std::string> arguments{"-c", cfg, "-j", jobs[run], "-o", out.string() + "/"};
+        arguments.insert(arguments.end(), songs.begin(), songs.end());
+        const Outcome r = run_korvplay(arguments);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("korvplay: " + junk + ": "), std::string::npos) << r.err;
+        for (const auto& entry : std::filesystem::directory_iterator(out))
+            rendered[run][entry.path().filename().string()] = test::read_file(entry.path());
+    }
+    EXPECT_EQ(rendered[1].size(), 2u) << "tune.wav and other.wav only";
+    EXPECT_TRUE(rendered[1].count("tune.wav") && rendered[1].count("other.wav"));
+    EXPECT_EQ(rendered[0], rendered[1]);
 }
 
 TEST_F(KorvplayRun, ARefusedSongLeavesNoWavFile) {

@@ -12,6 +12,7 @@ Plays MIDI files through the sound server, or renders them to WAV files.
 
   -o FILE.wav          render to a WAV file instead of playing
   -o DIR/              with several files: render each to DIR/NAME.wav
+  -j N                 with -o DIR/: render N files at once (default: one per core)
   --info               print title, copyright, length and event count, play nothing
   -c FILE              patch-set configuration file (default: korvel.cfg beside the library)
   -r HZ                output rate (default 22050)
@@ -49,11 +50,9 @@ Parsed usage_error(const std::string& message) {
 
 Parsed parse_arguments(const std::vector<std::string>& arguments) {
     Options options;
-    const std::map<std::string, std::optional<int>*> numbers = {{"-r", &options.rate},
-                                                                {"-b", &options.buffers},
-                                                                {"-p", &options.voices},
-                                                                {"-A", &options.volume},
-                                                                {"--priority", &options.priority}};
+    const std::map<std::string, std::optional<int>*> numbers = {
+        {"-r", &options.rate},   {"-b", &options.buffers},          {"-p", &options.voices},
+        {"-A", &options.volume}, {"--priority", &options.priority}, {"-j", &options.jobs}};
     const std::map<std::string, bool*> flags = {{"--mono", &options.mono},
                                                 {"--8bit", &options.eight_bit},
                                                 {"--pan", &options.pan},
@@ -104,6 +103,7 @@ Parsed parse_arguments(const std::vector<std::string>& arguments) {
     if (options.voices && (*options.voices < 1 || *options.voices > MAX_VOICES))
         return usage_error("-p takes 1 to " + std::to_string(MAX_VOICES) + " voices");
     if (options.files.empty()) return usage_error("no MIDI file given");
+    if (options.jobs && *options.jobs < 1) return usage_error("-j needs at least 1");
     if (options.files.size() > 1 && !options.output.empty() && options.output.back() != '/')
         return usage_error("with several files, -o takes a folder ending in '/'");
     return {options, 0, {}};

@@ -14,6 +14,7 @@ struct Options {
     int verbosity = -1; // engine messages up to this level on standard error; -1: none
     std::optional<std::string> config_file;
     std::optional<int> rate, buffers, voices, volume, priority;
+    std::optional<int> jobs; // songs rendered at once into a folder; none: one per online core
     bool mono = false, eight_bit = false, pan = false, antialias = false, keep_instruments = false;
     std::optional<std::pair<int, int>> reverb; // delay ms, rate percent
     std::optional<int> surround;               // rate percent

@@ -1,5 +1,6 @@
 #include "player.h"
 
+#include "batch.h"
 #include "terminal.h"
 
 #include "korvsynth.h"
@@ -143,14 +144,14 @@ std::string title_of(const std::u16string& path) {
     return platform::utf16_to_utf8(title);
 }
 
+bool renders_into_folder(const Options& options) {
+    return !options.output.empty() && options.output.back() == '/';
+}
+
 // The WAV file a file renders to with -o; empty without -o.
 std::string wav_target(const Options& options, const std::string& file) {
-    std::string target = options.output;
-    if (!target.empty() && target.back() == '/') {
-        std::filesystem::create_directories(target);
-        target += std::filesystem::path(file).stem().string() + ".wav";
-    }
-    return target;
+    if (!renders_into_folder(options)) return options.output;
+    return options.output + std::filesystem::path(file).stem().string() + ".wav";
 }
 
 // Says what was wrong with `file` once: an engine message that begins with
@@ -284,15 +285,27 @@ Outcome play_file(Session& s, const std::string& file) {
     const std::u16string path = platform::utf8_to_utf16(file);
     // Without -o the engine's own choice holds: KORV_OUTPUT, else the sound server.
     const std::string wav = wav_target(s.options, file);
-    if (!wav.empty() && korv_set_output(platform::utf8_to_utf16("wav:" + wav).c_str()) != 0) {
+    const bool in_folder = renders_into_folder(s.options);
+    const std::string written = in_folder ? partial_wav_target(s.options, file) : wav;
+    std::error_code ignored;
+    if (in_folder) std::filesystem::create_directories(s.options.output, ignored);
+    if (!wav.empty() && korv_set_output(platform::utf8_to_utf16("wav:" + written).c_str()) != 0) {
         report_failure(file, "cannot use the output " + s.options.output);
         return Outcome::Failed;
     }
     const Outcome outcome = play_to_output(s, file, path);
+    if (in_folder) {
+        if (outcome == Outcome::Played) {
+            std::filesystem::rename(written, wav, ignored);
+            if (!ignored) return outcome;
+            report_failure(file, "cannot write " + wav);
+        }
+        std::filesystem::remove(written, ignored);
+        return outcome == Outcome::Played ? Outcome::Failed : outcome;
+    }
     // A song that could not be played leaves no empty WAV file behind.
     // Only a plain file is removed: never a link, device or pipe such as
     // /dev/stdout, whatever it leads to.
-    std::error_code ignored;
     if (outcome == Outcome::Failed && !wav.empty() &&
         std::filesystem::symlink_status(wav, ignored).type() == std::filesystem::file_type::regular)
         std::filesystem::remove(wav, ignored);
@@ -431,9 +444,19 @@ int play_all(Session& session) {
     return status;
 }
 
+bool renders_batch(const Options& options) {
+    return !options.info && options.files.size() > 1 && renders_into_folder(options) &&
+           options.jobs.value_or(2) > 1;
+}
+
 } // namespace
 
+std::string partial_wav_target(const Options& options, const std::string& file) {
+    return wav_target(options, file) + ".part";
+}
+
 int run(const Options& options) {
+    if (renders_batch(options)) return render_batch(options);
     korv_init();
     Session session{options, {}, MessageLog(options.verbosity), {}};
     korv_set_parent_wnd(session.notifications.window());

@@ -23,6 +23,11 @@ public:
         set_ = false;
     }
 
+    void wait() {
+        std::unique_lock guard(lock_);
+        signalled_.wait(guard, [this] { return set_; });
+    }
+
     // Waits until the event is set or `timeout` has passed; true when set.
     bool wait_for(std::chrono::nanoseconds timeout) {
         std::unique_lock guard(lock_);

@@ -88,6 +88,16 @@ QV_PLATFORM_API WaveResult wave_out_write(WaveOut* device, WaveBuffer* buffer);
 // as the writes go, and a slow reader is waited for, never a stall.
 QV_PLATFORM_API bool wave_out_waits_for_writes(const WaveOut* device);
 
+// A device that writes to a file ("wav") rather than plays in real time
+// also takes sound straight from the caller: wave_out_write_now writes it at
+// once on the calling thread, with the output volume applied, and keeps
+// nothing, so no completion follows. A caller uses one way or the other,
+// never both on one device. wave_out_write_now gives bad_argument for a
+// device that plays in real time, failed when the file cannot take it and
+// full once it holds no more (as wave_out_write does).
+QV_PLATFORM_API bool wave_out_writes_through(const WaveOut* device);
+QV_PLATFORM_API WaveResult wave_out_write_now(WaveOut* device, const uint8_t* data, uint32_t bytes);
+
 // Stops and resumes playing where it stopped; queued buffers stay queued.
 QV_PLATFORM_API WaveResult wave_out_pause(WaveOut* device);
 QV_PLATFORM_API WaveResult wave_out_restart(WaveOut* device);

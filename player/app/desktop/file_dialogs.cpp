@@ -2,6 +2,7 @@
 
 #include "app/desktop/qvpicker.h"
 #include "settings/folder_dialog.h"
+#include "settings/utf16.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -27,8 +28,7 @@ constexpr Filter PLAYLIST_FILTERS[] = {
     {u"All files (*.*)", u"*"},
 };
 
-// The dialog title, Japanese for "Open MIDI file...".
-const QString OPEN_FILES_TITLE = QString::fromUtf16(u"MIDIﾌｧｲﾙを開く...");
+const QString OPEN_FILES_TITLE = QStringLiteral("Open MIDI file...");
 
 constexpr std::size_t OPEN_FILES_UNITS = 1024;
 constexpr std::size_t PLAYLIST_UNITS = 260;
@@ -52,10 +52,6 @@ template <std::size_t N> QString qtFilter(const Filter (&filters)[N]) {
         parts << QString::fromUtf16(filter.description) + QLatin1StringView(" (") +
                      QString::fromUtf16(filter.patterns).replace(u';', u' ') + u')';
     return parts.join(QLatin1StringView(";;"));
-}
-
-const char16_t* utf16(const QString& text) {
-    return reinterpret_cast<const char16_t*>(text.utf16());
 }
 
 // Runs the picker's function `symbol`; none when the library or the function

@@ -1,8 +1,7 @@
 #include "app/display/display_strip.h"
 
+#include "app/display/clock_text.h"
 #include "app/display/seven_segment.h"
-
-#include "korvsynth.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,10 +21,18 @@ constexpr QRect STATUS_RECT{QPoint(80, 12), QPoint(234, 21)};
 constexpr int TITLE_LEFT = 5, TITLE_TOP = 22, TITLE_BOTTOM = 35;
 constexpr int BAR_TOP = 38, BAR_BOTTOM = 43;
 
-// The two digit places hold up to 99; larger values show their largest
-// value (three places for entry numbers, which fit before the time).
+// The two minute places hold up to 99; longer times show 99:59. Entry
+// numbers take three places up to 999, which fit before the time, and from
+// 1000 on one place more for each digit, moving the time and status right.
 constexpr uint32_t MAX_MINUTES = 99;
-constexpr uint32_t MAX_ENTRY_NUMBER = 999;
+constexpr int WIDE_SPACING = seven_segment::WIDTH + 1;
+
+int digitCount(uint32_t value) {
+    int digits = 1;
+    for (; value >= 10; value /= 10)
+        ++digits;
+    return digits;
+}
 
 constexpr QColor STATUS_COLOUR{132, 203, 255};
 constexpr QColor BAR_DARK{128, 128, 128};
@@ -33,8 +40,7 @@ constexpr QColor BAR_LIGHT{192, 192, 192};
 
 } // namespace
 
-DisplayStrip::DisplayStrip(std::function<int32_t()> currentIndex, QWidget* parent)
-    : QWidget(parent), currentIndex_(std::move(currentIndex)) {
+DisplayStrip::DisplayStrip(QWidget* parent) : QWidget(parent) {
     setFixedHeight(HEIGHT);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -42,33 +48,60 @@ DisplayStrip::DisplayStrip(std::function<int32_t()> currentIndex, QWidget* paren
     statusFont_.setFamilies(
         {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
     statusFont_.setPixelSize(std::max(1, 80 * logicalDpiY() / 720));
+    describe();
 }
 
 // Each change is painted at once: the status line, for one, must show while
 // an extraction holds the user-interface thread.
+void DisplayStrip::SetEntryNumber(uint32_t number) {
+    if (number == entryNumber_) return;
+    entryNumber_ = number;
+    shift_ = std::max(0, digitCount(number) - 3) * WIDE_SPACING;
+    update();
+    describe();
+}
+
+void DisplayStrip::SetStopped(bool stopped) {
+    if (stopped == stopped_) return;
+    stopped_ = stopped;
+    update(timeRect());
+}
+
 void DisplayStrip::SetTitle(const QString& text) {
     titleText_ = text;
     repaint(QRect(QPoint(TITLE_LEFT, TITLE_TOP), QPoint(width() - 1, TITLE_BOTTOM)));
+    describe();
 }
 
 void DisplayStrip::SetStatus(const QString& text) {
     statusText_ = text;
-    repaint(STATUS_RECT);
+    repaint(STATUS_RECT.translated(shift_, 0));
 }
 
 void DisplayStrip::SetPosition(uint32_t seconds) {
     if (seconds == position_) return;
     position_ = seconds;
     repaint(QRegion(timeRect()) + seekBarRect());
+    describe();
 }
 
 void DisplayStrip::SetTotal(uint32_t seconds) {
     totalTime_ = seconds;
     repaint();
+    describe();
+}
+
+// What a screen reader says of the strip: the title, and the song's number
+// and time as words rather than digit pictures.
+void DisplayStrip::describe() {
+    setAccessibleName(titleText_.isEmpty() ? QStringLiteral("No song") : titleText_);
+    setAccessibleDescription(QStringLiteral("Song %1, %2")
+                                 .arg(entryNumber_)
+                                 .arg(ElapsedAndTotal(position_, SongLength(totalTime_))));
 }
 
 QRect DisplayStrip::timeRect() const {
-    return QRect(MINUTES_X, DIGIT_Y, SECONDS_X + 10 + seven_segment::WIDTH - MINUTES_X,
+    return QRect(MINUTES_X + shift_, DIGIT_Y, SECONDS_X + 10 + seven_segment::WIDTH - MINUTES_X,
                  seven_segment::HEIGHT);
 }
 
@@ -91,19 +124,17 @@ void DisplayStrip::PaintDisplay(QPainter& painter) {
     painter.drawText(QRect(QPoint(TITLE_LEFT, TITLE_TOP), QPoint(width() - 1, TITLE_BOTTOM)),
                      Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine, titleText_);
 
-    const uint32_t number =
-        std::min<uint32_t>(static_cast<uint32_t>(currentIndex_() + 1), MAX_ENTRY_NUMBER);
-    if (number > 99)
-        drawNumber(painter, WIDE_NUMBER_X, seven_segment::WIDTH + 1, 3, number);
+    if (entryNumber_ > 99)
+        drawNumber(painter, WIDE_NUMBER_X, WIDE_SPACING, digitCount(entryNumber_), entryNumber_);
     else
-        drawNumber(painter, NUMBER_X, seven_segment::WIDTH + 2, 2, number);
+        drawNumber(painter, NUMBER_X, seven_segment::WIDTH + 2, 2, entryNumber_);
 
     DrawTime(painter, position_);
 
     painter.setPen(STATUS_COLOUR);
     painter.setFont(statusFont_);
-    painter.drawText(STATUS_RECT, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine,
-                     statusText_);
+    painter.drawText(STATUS_RECT.translated(shift_, 0),
+                     Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine, statusText_);
 }
 
 void DisplayStrip::drawNumber(QPainter& painter, int x, int spacing, int digits, uint32_t value) {
@@ -113,16 +144,18 @@ void DisplayStrip::drawNumber(QPainter& painter, int x, int spacing, int digits,
                            seven_segment::image(static_cast<int>(value % 10), ratio));
 }
 
-// A stopped player shows the length of the current entry; the seek bar
-// always follows the position.
+// A stopped player shows the length of the current entry, the song's own
+// as korvplay --info gives it: the engine's total holds a 2-s tail after
+// the last note. The seek bar follows the position over the engine's total,
+// which a tap on it is measured against.
 void DisplayStrip::DrawTime(QPainter& painter, uint32_t p) {
-    const uint32_t shown = korv_get_status() != 0 ? p : totalTime_;
+    const uint32_t shown = stopped_ ? SongLength(totalTime_) : p;
     const uint32_t minutes = std::min(shown / 60, MAX_MINUTES);
     const uint32_t seconds = shown / 60 > MAX_MINUTES ? 59 : shown % 60;
-    drawNumber(painter, MINUTES_X, seven_segment::WIDTH + 2, 2, minutes);
-    painter.drawPixmap(COLON_X, DIGIT_Y,
+    drawNumber(painter, MINUTES_X + shift_, seven_segment::WIDTH + 2, 2, minutes);
+    painter.drawPixmap(COLON_X + shift_, DIGIT_Y,
                        seven_segment::image(seven_segment::COLON, devicePixelRatioF()));
-    drawNumber(painter, SECONDS_X, seven_segment::WIDTH + 2, 2, seconds);
+    drawNumber(painter, SECONDS_X + shift_, seven_segment::WIDTH + 2, 2, seconds);
 
     const int w = width();
     const int x1 =

@@ -7,7 +7,6 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <functional>
 
 class DisplayStrip : public QWidget {
     Q_OBJECT
@@ -15,10 +14,12 @@ class DisplayStrip : public QWidget {
 public:
     static constexpr int HEIGHT = 45;
 
-    // `currentIndex` gives the playlist's current index (-1 for none) when the
-    // strip is painted.
-    DisplayStrip(std::function<int32_t()> currentIndex, QWidget* parent);
+    explicit DisplayStrip(QWidget* parent);
 
+    // The number of the current entry, counted from 1; 0 for none.
+    void SetEntryNumber(uint32_t number);
+    // Stopped, the time shows the song's length; else its position.
+    void SetStopped(bool stopped);
     void SetTitle(const QString& text);
     void SetStatus(const QString& text);
     // Redraws only the time and the seek bar, and only when the position changed.
@@ -41,10 +42,13 @@ private:
     void PaintDisplay(QPainter& painter);
     void DrawTime(QPainter& painter, uint32_t p);
     void drawNumber(QPainter& painter, int x, int spacing, int digits, uint32_t value);
+    void describe();
     QRect timeRect() const;
     QRect seekBarRect() const;
 
-    std::function<int32_t()> currentIndex_;
+    uint32_t entryNumber_ = 0;
+    int shift_ = 0; // of the time and status, right, for entry numbers of four digits or more
+    bool stopped_ = true;
     uint32_t position_ = 0;
     uint32_t totalTime_ = 0;
     QString titleText_;

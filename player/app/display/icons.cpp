@@ -79,6 +79,37 @@ void loopArrow(QPainter& p) {
     p.fillPath(polygon({{9, 1}, {12.5, 3.5}, {9, 6}}), ink());
 }
 
+void speaker(QPainter& p) {
+    p.fillPath(polygon({{1.5, 6}, {4.5, 6}, {8.5, 2.5}, {8.5, 13.5}, {4.5, 10}, {1.5, 10}}), ink());
+}
+
+void soundWaves(QPainter& p) {
+    p.setPen(QPen(ink(), 1.4, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(6, 5, 5, 6), -60 * 16, 120 * 16);
+    p.drawArc(QRectF(5, 2.5, 9, 11), -60 * 16, 120 * 16);
+}
+
+void muteCross(QPainter& p) {
+    p.setPen(QPen(ink(), 1.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(10.5, 5.5), QPointF(14.5, 10.5));
+    p.drawLine(QPointF(14.5, 5.5), QPointF(10.5, 10.5));
+}
+
+// Two paths that cross, each ending in an arrow head on the right.
+void shuffleArrows(QPainter& p) {
+    p.setPen(QPen(ink(), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath paths;
+    paths.moveTo(1.5, 4.5);
+    paths.cubicTo(7, 4.5, 7, 11.5, 12, 11.5);
+    paths.moveTo(1.5, 11.5);
+    paths.cubicTo(7, 11.5, 7, 4.5, 12, 4.5);
+    p.drawPath(paths);
+    p.fillPath(polygon({{11.5, 2}, {15, 4.5}, {11.5, 7}}), ink());
+    p.fillPath(polygon({{11.5, 9}, {15, 11.5}, {11.5, 14}}), ink());
+}
+
 void note(QPainter& p, const QColor& colour) {
     p.setPen(Qt::NoPen);
     p.setBrush(colour);
@@ -126,6 +157,14 @@ void draw(QPainter& p, Picture picture) {
     case Picture::RepeatOne:
         loopArrow(p);
         return p.fillRect(QRectF(7.3, 5.5, 1.6, 5), ink());
+    case Picture::Volume:
+        speaker(p);
+        return soundWaves(p);
+    case Picture::Muted:
+        speaker(p);
+        return muteCross(p);
+    case Picture::Shuffle:
+        return shuffleArrows(p);
     case Picture::Entry:
         return note(p, QColor(110, 120, 140));
     case Picture::CurrentEntry:
@@ -194,6 +233,12 @@ QString themeName(Picture picture) {
         return QStringLiteral("media-seek-forward");
     case Picture::Next:
         return QStringLiteral("media-skip-forward");
+    case Picture::Volume:
+        return QStringLiteral("audio-volume-high");
+    case Picture::Muted:
+        return QStringLiteral("audio-volume-muted");
+    case Picture::Shuffle:
+        return QStringLiteral("media-playlist-shuffle");
     case Picture::Entry:
         return QStringLiteral("audio-x-generic");
     default:

@@ -23,6 +23,10 @@ enum class Picture {
     RepeatNone,
     RepeatAll,
     RepeatOne,
+    // the desktop's additions: volume, muted volume, shuffle
+    Volume,
+    Muted,
+    Shuffle,
     // playlist lines: an entry and the current entry
     Entry,
     CurrentEntry,

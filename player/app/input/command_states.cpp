@@ -38,6 +38,36 @@ constexpr Command COMMANDS[] = {
     {ID_PREVIOUS, "Prev"},
     {ID_NEXT, "Next"},
     {ID_REPEAT_CYCLE, "Repeat None"}, // the toolbar's repeat button names its mode
+    {ID_SHUFFLE, "Shuffle", true},
+    {ID_FILTER, "Filter..."},
+};
+
+// What each button does, in words (its tooltip and accessible name), and the
+// desktop's standard keys beside the design's own.
+struct Help {
+    int id;
+    const char* toolTip;
+    const char* keys = nullptr;
+};
+
+constexpr Help HELP[] = {
+    {ID_OPEN_FILES, "Add MIDI files or archives to the list", "Ctrl+O"},
+    {ID_FILE_DELETE, "Remove the selected entries from the list", "Del"},
+    {ID_FILE_UP, "Move the selected entries up"},
+    {ID_FILE_DOWN, "Move the selected entries down"},
+    {ID_INFORMATION, "Show the information of the selected song"},
+    {ID_DIRECTORY_SELECT, "Add the songs of a folder", "Ctrl+Shift+O"},
+    {ID_PLAY_PAUSE, "Play or pause", "Space"},
+    {ID_STOP, "Stop"},
+    {ID_PREVIOUS, "Previous song, or this one from its start"},
+    {ID_REWIND, "Rewind 10 seconds"},
+    {ID_FAST_FORWARD, "Fast forward 10 seconds"},
+    {ID_NEXT, "Next song"},
+    {ID_SAVE_PLAYLIST, "Save the list as a playlist", "Ctrl+S"},
+    {ID_EXIT, "Quit", "Ctrl+Q"},
+    {ID_ABOUT, "About Quaverly", "F1"},
+    {ID_FILTER, "Show only the songs whose title or file name holds what you type", "Ctrl+F"},
+    {ID_SHUFFLE, "Play the list in a random order"},
 };
 
 struct Look {
@@ -52,7 +82,7 @@ constexpr Look PICTURES[] = {
     {ID_PLAY_PAUSE, Picture::Play},          {ID_STOP, Picture::Stop},
     {ID_PREVIOUS, Picture::Previous},        {ID_REWIND, Picture::Rewind},
     {ID_FAST_FORWARD, Picture::FastForward}, {ID_NEXT, Picture::Next},
-    {ID_REPEAT_CYCLE, Picture::RepeatNone},
+    {ID_REPEAT_CYCLE, Picture::RepeatNone},  {ID_SHUFFLE, Picture::Shuffle},
 };
 
 // The repeat modes' menu items and the repeat button's picture for each.
@@ -84,6 +114,11 @@ CommandStates::CommandStates(QObject* owner, const std::function<void(int)>& dis
         repeatModes->addAction(actions_[id]);
     for (const Look& look : PICTURES)
         actions_[look.id]->setIcon(icon(look.picture));
+    for (const Help& help : HELP) {
+        actions_[help.id]->setToolTip(QString::fromLatin1(help.toolTip));
+        if (help.keys != nullptr)
+            actions_[help.id]->setShortcut(QKeySequence(QString::fromLatin1(help.keys)));
+    }
 }
 
 QAction* CommandStates::action(int id) const {
@@ -138,6 +173,11 @@ void CommandStates::ShowRepeat(int32_t repeat) {
     QAction* button = actions_.at(ID_REPEAT_CYCLE);
     button->setIcon(icon(shown->picture));
     button->setText(actions_.at(shown->id)->text());
+    button->setToolTip(button->text() + QStringLiteral(": click for the next repeat mode"));
+}
+
+void CommandStates::ShowShuffle(int32_t shuffle) {
+    actions_.at(ID_SHUFFLE)->setChecked(shuffle != 0);
 }
 
 void CommandStates::ShowKeyCtrl(int32_t keyCtrl) {

@@ -26,6 +26,7 @@ public:
     void UpdateListCommands(int entryCount, int selectedCount);
     void ShowRepeat(int32_t repeat);
     void ShowKeyCtrl(int32_t keyCtrl);
+    void ShowShuffle(int32_t shuffle);
 
 private:
     void enable(std::initializer_list<int> ids, bool enabled);

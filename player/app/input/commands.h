@@ -32,4 +32,7 @@ enum CommandId : int {
     ID_REWIND = 40074,
     ID_FAST_FORWARD = 40075,
     ID_NOTHING = 40088,
+    // the desktop player's additions
+    ID_SHUFFLE = 40101, // Play menu check item
+    ID_FILTER = 40102,  // shows the list's filter field
 };

@@ -20,7 +20,11 @@ void addItems(QWidget& bar, const CommandStates& commands, std::initializer_list
             separator->setSeparator(true);
             bar.addAction(separator);
         } else {
-            bar.addAction(commands.action(id));
+            QAction* action = commands.action(id);
+            bar.addAction(action);
+            // A button is named by what it does, not by its short menu text.
+            if (auto* toolBar = qobject_cast<QToolBar*>(&bar))
+                toolBar->widgetForAction(action)->setAccessibleName(action->toolTip());
         }
     }
 }
@@ -42,24 +46,26 @@ QToolBar* addBar(QMainWindow& window, Qt::ToolBarArea area, const char* name) {
 
 } // namespace
 
-void CreateBars(QMainWindow& window, const CommandStates& commands) {
+QToolBar& CreateBars(QMainWindow& window, const CommandStates& commands) {
     QMenuBar& menus = *window.menuBar();
     addMenu(menus, "File", commands,
             {ID_OPEN_FILES, SEPARATOR, ID_INFORMATION, SEPARATOR, ID_OPTIONS, SEPARATOR, ID_ABOUT,
              SEPARATOR, ID_EXIT});
     addMenu(menus, "List", commands,
             {ID_OPEN_PLAYLIST, ID_SAVE_PLAYLIST, SEPARATOR, ID_DIRECTORY_SELECT, SEPARATOR,
-             ID_FILE_DELETE, ID_FILE_UP, ID_FILE_DOWN, ID_CLEAR_ALL});
+             ID_FILE_DELETE, ID_FILE_UP, ID_FILE_DOWN, ID_CLEAR_ALL, SEPARATOR, ID_FILTER});
     addMenu(menus, "Play", commands,
-            {ID_REPEAT_NONE, ID_REPEAT_ALL, ID_REPEAT_ONE, SEPARATOR, ID_KEY_CTRL, SEPARATOR,
-             ID_PLAY_PAUSE, ID_STOP, SEPARATOR, ID_REWIND, ID_FAST_FORWARD, SEPARATOR, ID_PREVIOUS,
-             ID_NEXT});
+            {ID_REPEAT_NONE, ID_REPEAT_ALL, ID_REPEAT_ONE, ID_SHUFFLE, SEPARATOR, ID_KEY_CTRL,
+             SEPARATOR, ID_PLAY_PAUSE, ID_STOP, SEPARATOR, ID_REWIND, ID_FAST_FORWARD, SEPARATOR,
+             ID_PREVIOUS, ID_NEXT});
 
     addItems(*addBar(window, Qt::TopToolBarArea, "List buttons"), commands,
              {ID_OPEN_FILES, ID_FILE_DELETE, ID_FILE_UP, ID_FILE_DOWN, ID_INFORMATION});
-    addItems(*addBar(window, Qt::BottomToolBarArea, "Transport"), commands,
+    QToolBar& transport = *addBar(window, Qt::BottomToolBarArea, "Transport");
+    addItems(transport, commands,
              {ID_DIRECTORY_SELECT, SEPARATOR, ID_PLAY_PAUSE, ID_STOP, SEPARATOR, ID_PREVIOUS,
-              ID_REWIND, ID_FAST_FORWARD, ID_NEXT, SEPARATOR, ID_REPEAT_CYCLE});
+              ID_REWIND, ID_FAST_FORWARD, ID_NEXT, SEPARATOR, ID_REPEAT_CYCLE, SEPARATOR});
     // The bars are part of the player, not optional panels to hide.
     window.setContextMenuPolicy(Qt::PreventContextMenu);
+    return transport;
 }

@@ -5,5 +5,7 @@
 
 class CommandStates;
 class QMainWindow;
+class QToolBar;
 
-void CreateBars(QMainWindow& window, const CommandStates& commands);
+// Gives the transport toolbar, for the window to add its volume control.
+QToolBar& CreateBars(QMainWindow& window, const CommandStates& commands);

@@ -1,6 +1,7 @@
 #include "app/playlist/archive_members.h"
 
 #include "app/playlist/midi_signature.h"
+#include "settings/utf16.h"
 
 #include "korvsynth.h"
 #include "lzh_archive.h"
@@ -31,10 +32,6 @@ using ArchiveFile = platform::RegularFile;
 // Only a regular file: a FIFO or a device named *.lzh would block or never end.
 ArchiveFile open(const QString& path) {
     return platform::open_regular_file(QFile::encodeName(path).constData());
-}
-
-const char16_t* utf16(const QString& text) {
-    return reinterpret_cast<const char16_t*>(text.utf16());
 }
 
 QString text(const char16_t* units, std::size_t capacity) {

@@ -3,8 +3,11 @@
 #include "platform/regular_file.h"
 #include "platform/text.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QUrl>
 
 #include <cstdlib>
 #include <limits>
@@ -12,15 +15,18 @@
 
 namespace {
 
-// Longest text of a line: older players read lines into 260-byte buffers.
-constexpr std::size_t MAX_TEXT_BYTES = 259;
+// Longest line read whole, far beyond the longest path (4096 bytes); the
+// rest of a longer line is dropped.
+constexpr qint64 MAX_LINE_BYTES = 65536;
 
-// Reads the next piece of at most 259 bytes: a line, or part of a longer one.
+// Reads the next line, with its line feed when it has one.
 std::optional<QByteArray> nextPiece(QFile& file) {
-    char buffer[MAX_TEXT_BYTES + 1];
-    const qint64 length = file.readLine(buffer, sizeof buffer);
-    if (length <= 0) return std::nullopt;
-    return QByteArray(buffer, length);
+    QByteArray line = file.readLine(MAX_LINE_BYTES);
+    if (line.isEmpty()) return std::nullopt;
+    if (!line.endsWith('\n'))
+        while (!file.atEnd() && !file.readLine(MAX_LINE_BYTES).endsWith('\n')) {
+        }
+    return line;
 }
 
 // The text of a piece: up to its line feed (or a NUL, as a C string ends).
@@ -42,6 +48,15 @@ uint32_t pieceNumber(const QByteArray& piece) {
     return static_cast<uint32_t>(static_cast<int32_t>(clamped));
 }
 
+// A path as the M3U convention reads it: a file:// URI is decoded, and a
+// relative path is taken from the playlist's own folder.
+QString resolved(const QString& path, const QDir& folder) {
+    if (path.startsWith(QLatin1StringView("file://")))
+        return QUrl(path, QUrl::StrictMode).toLocalFile();
+    if (path.isEmpty() || QDir::isAbsolutePath(path)) return path;
+    return QDir::cleanPath(folder.filePath(path));
+}
+
 std::optional<PlaylistEntry> readMemberRecord(QFile& file, const QByteArray& first) {
     const auto offset = nextPiece(file);
     if (!offset) return std::nullopt;
@@ -56,9 +71,7 @@ std::optional<PlaylistEntry> readMemberRecord(QFile& file, const QByteArray& fir
 }
 
 QByteArray lineText(const QString& text) {
-    char buffer[MAX_TEXT_BYTES + 1];
-    platform::copy_to_buffer(text.toStdString(), buffer, sizeof buffer);
-    return QByteArray(buffer) + '\n';
+    return text.toUtf8() + '\n';
 }
 
 } // namespace
@@ -71,16 +84,18 @@ std::vector<PlaylistEntry> ReadM3u(const QString& file) {
     QFile in;
     // Text mode drops the carriage return of lines written on Windows.
     if (!opened || !in.open(opened.get(), QIODevice::ReadOnly | QIODevice::Text)) return entries;
+    const QDir folder = QFileInfo(file).absoluteDir();
     while (const auto piece = nextPiece(in)) {
         if (piece->startsWith('#')) continue;
         if (piece->startsWith('@')) {
-            const auto member = readMemberRecord(in, *piece);
+            auto member = readMemberRecord(in, *piece);
             if (!member) break;
+            member->path = resolved(member->path, folder);
             entries.push_back(*member);
             continue;
         }
         PlaylistEntry entry;
-        entry.path = pieceText(*piece);
+        entry.path = resolved(pieceText(*piece), folder);
         entries.push_back(entry);
     }
     return entries;

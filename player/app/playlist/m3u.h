@@ -10,12 +10,11 @@
 #include <vector>
 
 // The entries of a playlist file, in order; none when it cannot be opened.
-// Lines are read in pieces of at most 259 bytes, as older players read them,
-// so a longer line counts as several. Texts that are not UTF-8 are decoded as
-// the older Windows players wrote them.
+// Relative paths are taken from the playlist's folder and file:// URIs are
+// decoded. Texts that are not UTF-8 are decoded as the older Windows players
+// wrote them.
 std::vector<PlaylistEntry> ReadM3u(const QString& file);
 
-// Writes the entries; texts longer than 259 bytes are cut. The file is
-// replaced only once it has been written completely. False when it could not
-// be written.
+// Writes the entries whole, however long. The file is replaced only once it
+// has been written completely. False when it could not be written.
 bool WriteM3u(const QString& file, const std::vector<PlaylistEntry>& entries);

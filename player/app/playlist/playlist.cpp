@@ -1,20 +1,20 @@
 #include "app/playlist/playlist.h"
 
 #include "app/desktop/file_dialogs.h"
-#include "app/display/display_strip.h"
 #include "app/display/icons.h"
-#include "app/input/command_states.h"
 #include "app/playlist/archive_members.h"
 #include "app/playlist/m3u.h"
 #include "app/playlist/midi_signature.h"
 #include "app/playlist/paths.h"
 #include "settings/player_settings.h"
+#include "settings/utf16.h"
 #include "settings/wait_cursor.h"
 
 #include "korvsynth.h"
 #include "platform/regular_file.h"
 #include "platform/text.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,10 +36,6 @@ public:
         : QListWidgetItem(nullptr, TYPE), entry(std::move(carried)) {}
     PlaylistEntry entry;
 };
-
-const char16_t* utf16(const QString& text) {
-    return reinterpret_cast<const char16_t*>(text.utf16());
-}
 
 QString fileTitle(const QString& path) {
     char16_t title[TITLE_UNITS];
@@ -82,10 +78,20 @@ QString BaseName(const QString& path) {
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
-Playlist::Playlist(QListWidget* list, DisplayStrip& display, CommandStates& commands,
-                   PlayerSettings& settings, FileDialogs& dialogs, QString extractionFolder)
-    : listView(list), tempFolder(std::move(extractionFolder)), display_(display),
-      commands_(commands), settings_(settings), dialogs_(dialogs) {}
+Playlist::Playlist(QListWidget* list, PlayerSettings& settings, FileDialogs& dialogs,
+                   QString extractionFolder)
+    : listView(list), tempFolder(std::move(extractionFolder)), settings_(settings),
+      dialogs_(dialogs) {
+    saveTimer_.setSingleShot(true);
+    saveTimer_.setInterval(SAVE_DELAY_MS);
+    connect(&saveTimer_, &QTimer::timeout, this, &Playlist::SaveDefault);
+}
+
+void Playlist::setCurrent(int32_t index) {
+    if (index == current_) return;
+    current_ = index;
+    emit currentChanged(index);
+}
 
 int Playlist::count() const {
     return listView->count();
@@ -122,48 +128,104 @@ void Playlist::append(const PlaylistEntry& entry, const QString& title, const QS
     listView->addItem(item);
 }
 
-void Playlist::AddFile(const QString& path) {
+int Playlist::AddFile(const QString& path) {
     if (HasMidiSignature(path)) {
         append(PlaylistEntry{EntryFile, false, path, {}, 0}, fileTitle(path), path);
-        return;
+        return 1;
     }
     const qsizetype dot = path.lastIndexOf(u'.');
     if (dot >= 0 && path.mid(dot).compare(QLatin1StringView(".lzh"), Qt::CaseInsensitive) == 0 &&
         archive::IsArchive(path))
-        AddArchive(path);
+        return AddArchive(path);
+    return 0;
 }
 
-void Playlist::AddArchive(const QString& archivePath) {
+int Playlist::AddArchive(const QString& archivePath) {
     const WaitCursor wait;
-    for (const archive::MidiMember& member : archive::ListMidiMembers(archivePath))
+    const std::vector<archive::MidiMember> members = archive::ListMidiMembers(archivePath);
+    for (const archive::MidiMember& member : members)
         append(
             PlaylistEntry{EntryArchiveMember, false, archivePath, member.name, member.headerOffset},
             member.title, memberPath(member.name));
+    return static_cast<int>(members.size());
 }
 
-void Playlist::AddArchiveMember(const QString& archivePath, uint32_t headerOffset,
-                                const QString& memberName) {
+int Playlist::AddArchiveMember(const QString& archivePath, uint32_t headerOffset,
+                               const QString& memberName) {
     const WaitCursor wait;
-    if (const auto member = archive::FindMidiMember(archivePath, headerOffset, memberName))
-        append(PlaylistEntry{EntryArchiveMember, false, archivePath, member->name,
-                             member->headerOffset},
-               member->title, memberPath(member->name));
+    const auto member = archive::FindMidiMember(archivePath, headerOffset, memberName);
+    if (!member) return 0;
+    append(
+        PlaylistEntry{EntryArchiveMember, false, archivePath, member->name, member->headerOffset},
+        member->title, memberPath(member->name));
+    return 1;
+}
+
+int Playlist::AddGivenFiles(const QStringList& paths) {
+    const int first = count();
+    QStringList skipped;
+    for (const QString& path : paths)
+        if (AddFile(path) == 0) skipped << BaseName(path);
+    if (!skipped.isEmpty()) {
+        const QString text = QStringLiteral("Not a MIDI file or LHA archive: ") +
+                             skipped.join(QLatin1StringView(", "));
+        qWarning("%s", qUtf8Printable(text));
+        emit notice(text);
+    }
+    return count() > first ? first : -1;
 }
 
 void Playlist::AddFolder() {
     const auto folder = dialogs_.SelectFolder(settings_.SearchArchive);
     if (!folder) return;
     const WaitCursor wait;
-    const QDir dir(folder->isEmpty() ? QStringLiteral("/") : *folder); // empty: the root
-    // In the order the file system lists them; name patterns ignore letter case.
-    for (const QFileInfo& file : dir.entryInfoList(
-             {QStringLiteral("*.mid"), QStringLiteral("*.rmi")}, QDir::Files, QDir::Unsorted))
-        AddFile(file.filePath());
-    if (settings_.SearchArchive != 0)
-        for (const QFileInfo& file :
-             dir.entryInfoList({QStringLiteral("*.lzh")}, QDir::Files, QDir::Unsorted))
-            AddArchive(file.filePath());
+    addFolderContents(folder->isEmpty() ? QStringLiteral("/") : *folder, // empty: the root
+                      settings_.SearchArchive != 0);
     makeFirstCurrent(false);
+}
+
+void Playlist::addFolderContents(const QString& folder, bool withArchives) {
+    const QDir dir(folder);
+    // In natural name order (2 before 10); name patterns ignore letter case.
+    // The C locale's collation knows no numbers; English stands in for it.
+    QCollator order(QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale());
+    order.setNumericMode(true);
+    order.setCaseSensitivity(Qt::CaseInsensitive);
+    const auto files = [&](const QStringList& patterns) {
+        QFileInfoList found = dir.entryInfoList(patterns, QDir::Files, QDir::Unsorted);
+        std::sort(found.begin(), found.end(), [&](const QFileInfo& a, const QFileInfo& b) {
+            return order.compare(a.fileName(), b.fileName()) < 0;
+        });
+        return found;
+    };
+    for (const QFileInfo& file : files({QStringLiteral("*.mid"), QStringLiteral("*.rmi")}))
+        AddFile(file.filePath());
+    if (withArchives)
+        for (const QFileInfo& file : files({QStringLiteral("*.lzh")}))
+            AddArchive(file.filePath());
+}
+
+int Playlist::AddPaths(const QStringList& paths, int before) {
+    const WaitCursor wait;
+    const int first = count();
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir())
+            addFolderContents(path, true);
+        else if (info.suffix().compare(u"m3u", Qt::CaseInsensitive) == 0 ||
+                 info.suffix().compare(u"m3u8", Qt::CaseInsensitive) == 0)
+            LoadM3u(path);
+        else
+            AddFile(path);
+    }
+    const int added = count() - first;
+    if (added == 0) return -1;
+    before = std::clamp(before, 0, first);
+    for (int i = 0; i < added && before < first; ++i)
+        listView->insertItem(before + i, listView->takeItem(first + i));
+    ReanchorCurrent();
+    makeFirstCurrent(false);
+    return before;
 }
 
 void Playlist::OpenFiles() {
@@ -189,13 +251,17 @@ void Playlist::SavePlaylist() {
 }
 
 void Playlist::LoadM3u(const QString& file) {
+    int unreadable = 0;
     for (const PlaylistEntry& entry : ReadM3u(file)) {
-        if (entry.kind == EntryArchiveMember)
-            AddArchiveMember(entry.path, entry.headerOffset, entry.memberName);
-        else
-            AddFile(entry.path);
+        const int added = entry.kind == EntryArchiveMember
+                              ? AddArchiveMember(entry.path, entry.headerOffset, entry.memberName)
+                              : AddFile(entry.path);
+        if (added == 0 && !entry.path.isEmpty()) ++unreadable;
     }
     makeFirstCurrent(false);
+    if (unreadable > 0)
+        emit notice(QString::number(unreadable) + QLatin1StringView(" of ") + BaseName(file) +
+                    QLatin1StringView(" could not be read"));
 }
 
 void Playlist::SaveM3u(const QString& file) const {
@@ -207,36 +273,55 @@ void Playlist::SaveM3u(const QString& file) const {
 
 // Lists that gain lines while nothing is current make line 0 current.
 void Playlist::makeFirstCurrent(bool select) {
-    if (current != -1 || count() == 0) return;
+    if (current_ != -1 || count() == 0) return;
     const QItemSelectionModel::SelectionFlags flags =
         select ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate;
     listView->selectionModel()->setCurrentIndex(listView->model()->index(0, 0), flags);
     MakeCurrent();
 }
 
+QList<int> Playlist::selectedLines() const {
+    QList<int> lines;
+    for (const QModelIndex& index : listView->selectionModel()->selectedIndexes())
+        lines << index.row();
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+bool Playlist::selectionHoldsCurrent() const {
+    const int current = current_;
+    return current >= 0 && listView->item(current) != nullptr &&
+           listView->item(current)->isSelected();
+}
+
 void Playlist::DeleteSelected() {
-    const int line = selectedLine();
-    if (line < 0) return;
-    if (entryAt(line)->isCurrent) {
-        stopRequested = 1;
-        korv_stop();
+    const QList<int> lines = selectedLines();
+    if (lines.isEmpty()) return;
+    if (selectionHoldsCurrent()) {
         LeaveCurrent();
-        current = -1;
+        setCurrent(-1);
     }
-    delete listView->takeItem(line);
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+        delete listView->takeItem(*line);
     ReanchorCurrent();
     listView->clearSelection();
 }
 
+// The selected lines move together by one; at the edge of the list none moves.
 void Playlist::moveSelected(int step) {
-    const int line = selectedLine();
-    if (line < 0) return;
-    const int target = line + step;
-    if (target >= 0 && target < count()) {
+    QList<int> lines = selectedLines();
+    if (lines.isEmpty() || lines.front() + step < 0 || lines.back() + step >= count()) return;
+    if (step > 0) std::reverse(lines.begin(), lines.end());
+    QList<QListWidgetItem*> moved;
+    for (int line : lines) {
         QListWidgetItem* item = listView->takeItem(line);
-        listView->insertItem(target, item);
-        listView->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
+        listView->insertItem(line + step, item);
+        moved << item;
     }
+    listView->clearSelection();
+    for (QListWidgetItem* item : moved)
+        item->setSelected(true);
+    listView->setCurrentItem(moved.front(), QItemSelectionModel::Select);
     ReanchorCurrent();
 }
 
@@ -249,52 +334,44 @@ void Playlist::MoveDown() {
 }
 
 void Playlist::ClearAll() {
-    stopRequested = 1;
-    korv_stop();
     LeaveCurrent();
     listView->clear();
-    current = -1;
+    setCurrent(-1);
 }
 
 void Playlist::MakeCurrent() {
     if (count() == 0) return;
-    if (current < 0 || current >= count()) current = 0;
-    PlaylistEntry& entry = *entryAt(current);
+    if (current_ < 0 || current_ >= count()) setCurrent(0);
+    PlaylistEntry& entry = *entryAt(current_);
     entry.isCurrent = true;
     if (entry.kind == EntryArchiveMember)
         ExtractMember(entry.path, entry.headerOffset, entry.memberName);
     const QString path = PlayPath(entry);
-    display_.SetTitle(shownText(fileTitle(path), path));
-    display_.SetPosition(0);
-    display_.SetTotal(0);
-    listView->item(current)->setIcon(icon(Picture::CurrentEntry));
-    commands_.ShowStopped(count());
+    listView->item(current_)->setIcon(icon(Picture::CurrentEntry));
+    emit entryMadeCurrent(shownText(fileTitle(path), path), count());
 }
 
 void Playlist::LeaveCurrent() {
-    if (current == -1) return;
-    if (PlaylistEntry* entry = entryAt(current)) {
-        listView->item(current)->setIcon(icon(Picture::Entry));
+    if (current_ == -1) return;
+    if (PlaylistEntry* entry = entryAt(current_)) {
+        listView->item(current_)->setIcon(icon(Picture::Entry));
         entry->isCurrent = false;
         if (entry->kind == EntryArchiveMember) RemoveExtractedFile(*entry);
     }
-    display_.SetTitle(QString());
-    display_.SetPosition(0);
-    display_.SetTotal(0);
-    commands_.ShowNothingToPlay();
+    emit nothingToPlay();
 }
 
 void Playlist::ReanchorCurrent() {
     for (int i = 0; i < count(); ++i) {
         if (entryAt(i)->isCurrent) {
-            current = i;
+            setCurrent(i);
             return;
         }
     }
     LeaveCurrent();
-    current = -1;
+    setCurrent(-1);
     if (count() > 0) {
-        current = 0;
+        setCurrent(0);
         MakeCurrent();
     }
 }
@@ -309,33 +386,42 @@ bool Playlist::mayExtract(const QString& memberName) const {
 
 void Playlist::ExtractMember(const QString& archivePath, uint32_t headerOffset,
                              const QString& memberName) {
-    display_.SetStatus(QStringLiteral("Extracting..."));
+    emit extracting(true);
     if (mayExtract(memberName) && QFileInfo(archivePath).isReadable()) {
         const WaitCursor wait;
         archive::ExtractInBackground(archivePath, headerOffset, memberName, tempFolder);
     }
-    display_.SetStatus(QString());
+    emit extracting(false);
 }
 
 void Playlist::RemoveExtractedFile(const PlaylistEntry& entry) const {
     if (mayExtract(entry.memberName)) paths::RemoveBelow(tempFolder, memberPath(entry.memberName));
 }
 
-void Playlist::Start(const QString& commandLinePath) {
-    commands_.ShowNothingToPlay();
-    if (commandLinePath.isEmpty()) {
-        LoadM3u(paths::defaultPlaylist());
-        return;
-    }
-    AddFile(commandLinePath);
-    MakeCurrent();
+void Playlist::Start() {
+    emit nothingToPlay();
+    LoadM3u(paths::defaultPlaylist());
+    QAbstractItemModel* model = listView->model();
+    const auto changed = [this] {
+        if (!closed_) saveTimer_.start();
+    };
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(model, signal, this, changed);
+    connect(model, &QAbstractItemModel::rowsMoved, this, changed);
+    connect(model, &QAbstractItemModel::modelReset, this, changed);
 }
 
-void Playlist::Close() {
-    LeaveCurrent();
+void Playlist::SaveDefault() const {
     const QString file = paths::defaultPlaylist();
     QDir().mkpath(folderOf(file));
     SaveM3u(file);
+}
+
+void Playlist::Close() {
+    closed_ = true;
+    saveTimer_.stop();
+    LeaveCurrent();
+    SaveDefault();
     listView->clear();
-    current = -1;
+    setCurrent(-1);
 }

@@ -1,31 +1,37 @@
-// The playlist: the songs in the list control (the list is the store; each
-// line's item carries its entry), the current entry, the playlist files, and
-// the archive members, which are extracted into the private temporary folder
-// while they are current.
+// The playlist model: the songs in the list control's items (the list is
+// the store; each line's item carries its entry), the current entry, the
+// playlist files, and the archive members, which are extracted into the
+// private temporary folder while they are current. It never calls the
+// engine nor the display: what the user should see goes out as signals.
 #pragma once
 
 #include "app/playlist/playlist_entry.h"
 
+#include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 
 #include <cstdint>
 
-class CommandStates;
-class DisplayStrip;
 class FileDialogs;
 class QListWidget;
 struct PlayerSettings;
 
-class Playlist {
+class Playlist : public QObject {
+    Q_OBJECT
+
 public:
     // `tempFolder` receives extracted members; when empty, none is extracted.
-    Playlist(QListWidget* listView, DisplayStrip& display, CommandStates& commands,
-             PlayerSettings& settings, FileDialogs& dialogs, QString tempFolder);
+    Playlist(QListWidget* listView, PlayerSettings& settings, FileDialogs& dialogs,
+             QString tempFolder);
 
     QListWidget* const listView;
-    int32_t stopRequested = 0; // a stop by command: the next end of song does not advance
-    int32_t current = -1;      // index of the current entry, -1 for none
     const QString tempFolder;
+
+    // The index of the current entry, -1 for none.
+    int32_t currentIndex() const { return current_; }
+    void setCurrent(int32_t index);
 
     int count() const;
     // The entry of line `index`; null when there is no such line.
@@ -33,13 +39,25 @@ public:
     // The first selected line, -1 for none.
     int selectedLine() const;
     int selectedCount() const;
+    // Every selected line, top to bottom.
+    QList<int> selectedLines() const;
+    bool selectionHoldsCurrent() const;
     // The file the engine plays for an entry: its path, or a member's extracted file.
     QString PlayPath(const PlaylistEntry& entry) const;
 
-    void AddFile(const QString& path);
-    void AddArchive(const QString& archive);
-    void AddArchiveMember(const QString& archive, uint32_t headerOffset, const QString& memberName);
+    // Each returns the number of entries it added.
+    int AddFile(const QString& path);
+    int AddArchive(const QString& archive);
+    int AddArchiveMember(const QString& archive, uint32_t headerOffset, const QString& memberName);
+    // Files given to the program (its arguments, or a second start's): each
+    // MIDI file or archive joins the end of the list, the others are named
+    // in a notice. The index of the first entry added; -1 for none.
+    int AddGivenFiles(const QStringList& paths);
     void AddFolder();
+    // Adds what a drop brings (MIDI files, archives, folders with their
+    // archives, M3U playlists) before line `before`; the first line added,
+    // -1 when nothing was.
+    int AddPaths(const QStringList& paths, int before);
     void OpenFiles();
     void OpenPlaylist();
     void SavePlaylist();
@@ -59,20 +77,38 @@ public:
     // temporary folder deletes nothing.
     void RemoveExtractedFile(const PlaylistEntry& entry) const;
 
-    // Start: the command-line file alone (made current; the caller plays it),
-    // or else the default playlist.
-    void Start(const QString& commandLinePath);
+    // Start: loads the default playlist, and from then on saves it a few
+    // seconds after every change.
+    void Start();
+    // Saves the default playlist now.
+    void SaveDefault() const;
     // Close: leaves the current entry, saves the default playlist, empties the list.
     void Close();
+
+    static constexpr int SAVE_DELAY_MS = 2000;
+
+signals:
+    void currentChanged(int32_t index);
+    // An entry became current, with the title to show for it; the list now
+    // holds `count` entries.
+    void entryMadeCurrent(const QString& title, int count);
+    // No entry is current.
+    void nothingToPlay();
+    // A member is being extracted (true), or no more (false).
+    void extracting(bool busy);
+    // Something the user should read in the strip.
+    void notice(const QString& text);
 
 private:
     void append(const PlaylistEntry& entry, const QString& title, const QString& name);
     void moveSelected(int step);
+    void addFolderContents(const QString& folder, bool withArchives);
     void makeFirstCurrent(bool select);
     bool mayExtract(const QString& memberName) const;
 
-    DisplayStrip& display_;
-    CommandStates& commands_;
+    int32_t current_ = -1;
+    QTimer saveTimer_;
+    bool closed_ = false;
     PlayerSettings& settings_;
     FileDialogs& dialogs_;
 };

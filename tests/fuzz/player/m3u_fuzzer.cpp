@@ -1,6 +1,7 @@
-// A playlist file: plain lines, 3-line archive-member records, lines longer
-// than a piece, binary. Every entry's texts are valid UTF-16 of at most one
-// piece each, and a member record has its three parts.
+// A playlist file: plain lines, 3-line archive-member records, relative
+// paths, file:// URIs, very long lines, binary. Every entry's texts are valid
+// UTF-16 of at most one line each (a relative path with the playlist's
+// folder before it), and a member record has its three parts.
 #include "app/playlist/m3u.h"
 #include "utf16_check.h"
 
@@ -36,8 +37,9 @@ private:
     int fd_;
 };
 
-// A piece holds at most 259 bytes, each of which decodes to at most one unit.
-constexpr qsizetype MAX_TEXT_UNITS = 259;
+// A line is read up to 65536 bytes, each of which decodes to at most one
+// unit; a relative path gains the folder "/proc/self/fd/".
+constexpr qsizetype MAX_TEXT_UNITS = 65536 + 64;
 
 bool sound(const QString& text) {
     return text.size() <= MAX_TEXT_UNITS &&
