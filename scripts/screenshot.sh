@@ -3,7 +3,8 @@
 # silent output: docs/screenshot.png (the main window a few seconds into a
 # song), docs/screenshot-dark.png (Fusion with a dark palette),
 # docs/screenshot-hidpi.png (twice the scale on a 1280x900 screen),
-# docs/screenshot-filter.png (the filter open) and docs/options.png.
+# docs/screenshot-filter.png (the filter open), docs/options.png and
+# docs/lyrics.png (the lyrics pane during a karaoke song).
 #   scripts/screenshot.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,5 +25,6 @@ QT_QPA_PLATFORM=offscreen shoot --dark docs/screenshot-dark.png "${list[@]}"
 QT_QPA_PLATFORM=$screen QT_SCALE_FACTOR=2 shoot docs/screenshot-hidpi.png "${list[@]}"
 QT_QPA_PLATFORM=offscreen shoot --filter "simutrans" docs/screenshot-filter.png "${list[@]}"
 QT_QPA_PLATFORM=offscreen shoot --options docs/options.png
+QT_QPA_PLATFORM=offscreen shoot --lyrics docs/lyrics.png
 echo "wrote docs/screenshot.png, screenshot-dark.png, screenshot-hidpi.png," \
-    "screenshot-filter.png and options.png"
+    "screenshot-filter.png, options.png and lyrics.png"

@@ -1,5 +1,6 @@
 #include "api/engine.h"
 
+#include "api/lyric_clock.h"
 #include "core/config_file.h"
 #include "core/control.h"
 #include "core/output_driver.h"
@@ -338,6 +339,7 @@ int32_t engine_status() {
 }
 
 int32_t play_midi_file(const char* name) {
+    publish_lyrics({});
     post_notification(NOTIFY_FILE_LOADING, 0);
     control.message(Info, 1, "MIDI file: %s", name);
     const bool from_stdin = std::string_view(name) == "-";
@@ -351,13 +353,18 @@ int32_t play_midi_file(const char* name) {
     std::optional<Song> song = read_song(from_stdin ? stdin : opened.get());
     opened.reset();
     if (!song) return PLAY_RESULT_ERROR;
+    publish_lyrics(song->lyrics);
     control.message(Info, 2, "%d supported events, %d samples", song->event_count, song->length);
     control.report_total_time(song->length);
     control.report_master_volume(settings.amplification);
     post_notification(NOTIFY_INSTRUMENTS_LOADING, 0);
     banks_load_wanted();
     post_notification(NOTIFY_PLAYING, 0);
-    const int32_t rc = play_song(song->events.get(), song->event_count, song->length);
+    int32_t rc = 0;
+    {
+        const LyricClock lyric_clock(song->lyrics);
+        rc = play_song(song->events.get(), song->event_count, song->length);
+    }
     if (settings.free_instruments) banks_release_all();
     return rc;
 }

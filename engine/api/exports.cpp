@@ -2,6 +2,7 @@
 #include "korvsynth.h"
 
 #include "api/engine.h"
+#include "api/lyric_clock.h"
 #include "core/control.h"
 
 #include "platform/text.h"
@@ -95,6 +96,23 @@ KORV_API void korv_set_message_handler(KorvMessageHandler handler, void* context
     message_handler.context = context;
     message_handler.handler = handler;
     korv::set_message_sink(handler != nullptr ? forward_message : nullptr, nullptr, max_level);
+}
+
+KORV_API int32_t korv_get_lyric_count(int32_t* karaoke) noexcept {
+    const auto lyrics = korv::current_lyrics();
+    if (karaoke != nullptr) *karaoke = lyrics->karaoke ? 1 : 0;
+    return static_cast<int32_t>(lyrics->entries.size());
+}
+
+KORV_API int32_t korv_get_lyric(int32_t index, KorvLyric* entry, char16_t* text,
+                                int32_t units) noexcept {
+    const auto lyrics = korv::current_lyrics();
+    if (index < 0 || static_cast<std::size_t>(index) >= lyrics->entries.size()) return -1;
+    const korv::LyricEntry& e = lyrics->entries[static_cast<std::size_t>(index)];
+    if (entry != nullptr) *entry = KorvLyric{e.time, static_cast<int32_t>(e.flags)};
+    if (text != nullptr && units > 0)
+        platform::copy_to_buffer(e.text, text, static_cast<std::size_t>(units));
+    return static_cast<int32_t>(e.text.size());
 }
 
 } // extern "C"

@@ -33,6 +33,10 @@ struct OutputDriver {
     void (*drain)() = nullptr;
     void (*discard)() = nullptr;
     void (*fade_out)() = nullptr; // drops what is queued after a short fade
+    // The song sample of the first frame the next write gives, set by the
+    // play loop before each write, so that the driver knows which part of
+    // the song each buffer holds (player thread only).
+    int32_t block_song_time = 0;
     // Set while the device is open, so that a fatal allocation failure can
     // silence and close it before the process ends.
     std::atomic<bool> device_open{false};

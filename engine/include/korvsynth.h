@@ -68,7 +68,13 @@ enum {
     NOTIFY_CURRENT_TIME = 2052, /* wparam: current second */
     NOTIFY_DEVICE_ERROR = 2053,
     NOTIFY_FILE_LOADING = 2054,
-    NOTIFY_INSTRUMENTS_LOADING = 2055
+    NOTIFY_INSTRUMENTS_LOADING = 2055,
+    /* Extension: wparam is the number of the song's lyric entries heard so
+     * far, so entry wparam - 1 is being sung (0: none yet). Posted when it
+     * changes, timed by what the output has played, not by what the engine
+     * has rendered: it stands still while paused and follows seeks, fast
+     * forward and rewind as they are heard. */
+    NOTIFY_LYRIC = 2056
 };
 
 /* The receiver of notifications. `post` is called from the engine's threads
@@ -171,6 +177,33 @@ typedef void (*KorvMessageHandler)(void* context, int32_t kind, int32_t level,
                                    const char16_t* text);
 KORV_API void korv_set_message_handler(KorvMessageHandler handler, void* context,
                                        int32_t max_level) KORV_NOEXCEPT;
+
+/* One entry of a song's lyrics: a syllable (or a word, or a line, as the
+ * file has it) and when it is sung. */
+typedef struct KorvLyric {
+    int32_t time;  /* output sample (at the configured Rate) from the song's start,
+                      on the clock of its events: the first note is at 0 */
+    int32_t flags; /* KORV_LYRIC_NEW_LINE, KORV_LYRIC_NEW_PARAGRAPH */
+} KorvLyric;
+enum {
+    KORV_LYRIC_NEW_LINE = 1,     /* the entry starts a line */
+    KORV_LYRIC_NEW_PARAGRAPH = 2 /* the entry starts a paragraph (and a line) */
+};
+
+/* The lyrics of the song last read: its Lyric events, or the syllables of a
+ * karaoke file (a ".kar" name, or a Text event "@KMIDI KARAOKE FILE"), texts
+ * decoded like the other texts of MIDI files. They change just before
+ * NOTIFY_TOTAL_TIME, and are empty while a file loads and for a song
+ * without words. Returns the number of entries; *karaoke (may be NULL)
+ * becomes 1 for a karaoke file, else 0. Any thread. */
+KORV_API int32_t korv_get_lyric_count(int32_t* karaoke) KORV_NOEXCEPT;
+
+/* Entry `index` of those lyrics: fills *entry (may be NULL) and copies the
+ * text into `text` (`units` UTF-16 units, always terminated, cut to fit;
+ * may be NULL). Returns the text's full length in units without the
+ * terminator, or -1 when there is no such entry. Any thread. */
+KORV_API int32_t korv_get_lyric(int32_t index, KorvLyric* entry, char16_t* text,
+                                int32_t units) KORV_NOEXCEPT;
 
 #ifdef __cplusplus
 }

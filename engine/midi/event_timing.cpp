@@ -86,6 +86,11 @@ TempoState time_code_tempo(double ticks_per_second) {
 
 Song convert_events(const MidiFile& midi) {
     TempoState tempo = starting_tempo(midi);
+    // Lyrics are timed as an event at their tick would be, without taking
+    // part in the sum, so that the events' times stay exactly as they were.
+    const std::vector<LyricText>& texts = midi.lyric_texts;
+    std::vector<int32_t> lyric_times;
+    lyric_times.reserve(texts.size());
     Song song;
     song.events = checked_array<SongEvent>(static_cast<std::size_t>(midi.events.count()) + 1);
     // 64-bit so that huge deltas and tempos saturate instead of wrapping around.
@@ -102,7 +107,19 @@ Song convert_events(const MidiFile& midi) {
     };
     ChannelGrooming grooming[16];
     int32_t count = 0;
+    auto time_at = [&](int32_t tick) {
+        if (first_note != Done) return static_cast<int32_t>(sample_time);
+        const int64_t delta = std::max<int64_t>(0, int64_t{tick} - previous_tick);
+        const int64_t time = sample_time + tempo.samples_per_tick * delta +
+                             ((accumulator + tempo.fraction * delta) >> 16);
+        return static_cast<int32_t>(std::min<int64_t>(time, MAX_SONG_SAMPLES));
+    };
+    auto time_lyrics_before = [&](int64_t tick) {
+        while (lyric_times.size() < texts.size() && texts[lyric_times.size()].tick < tick)
+            lyric_times.push_back(time_at(texts[lyric_times.size()].tick));
+    };
     for (EventNode* node = midi.events.head(); node != nullptr; node = node->next) {
+        time_lyrics_before(node->time);
         control.message(Info, 4, "%6d: ch %2d: event %d (%d,%d)", node->time, node->channel + 1,
                         node->kind, node->a, node->b);
         // A tempo node's channel byte is tempo data; the mask keeps the index in range.
@@ -117,6 +134,8 @@ Song convert_events(const MidiFile& midi) {
                                              node->kind, node->a, node->b};
         previous_tick = node->time;
     }
+    time_lyrics_before(INT64_MAX);
+    song.lyrics = make_lyrics(texts, lyric_times, karaoke_name(current_filename));
     // An end of track after the last event keeps the song's closing rest.
     if (first_note == Done) advance(int64_t{midi.end_tick} - previous_tick);
     song.events[count++] = SongEvent{static_cast<int32_t>(sample_time), 0, EndOfSong, 0, 0};

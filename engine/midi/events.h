@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/search_path.h"
+#include "midi/lyrics.h"
 
 #include <cstdint>
 #include <vector>
@@ -91,6 +92,7 @@ struct Song {
     CheckedPtr<SongEvent[]> events; // ends with an EndOfSong event
     int32_t event_count = 0;        // retained events plus the end event
     int32_t length = 0;             // samples: the time of the end event
+    Lyrics lyrics;                  // the words, timed like the events
 };
 
 } // namespace korv

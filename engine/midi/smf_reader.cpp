@@ -23,7 +23,19 @@ PersistentState persistent;
 struct Reader {
     std::FILE* file;
     int32_t time = 0;
+    std::vector<LyricText>* lyric_texts = nullptr;
 };
+
+// A hostile file may hold millions of texts; the words of a song need far
+// fewer, and the rest are left out.
+constexpr std::size_t MAX_LYRIC_TEXTS = 16384;
+constexpr std::size_t MAX_LYRIC_TEXT_BYTES = 256;
+
+void keep_lyric_text(Reader& reader, int type, const std::string& text) {
+    if ((type != 1 && type != 5) || reader.lyric_texts->size() >= MAX_LYRIC_TEXTS) return;
+    reader.lyric_texts->push_back(
+        {reader.time, static_cast<uint8_t>(type), text.substr(0, MAX_LYRIC_TEXT_BYTES)});
+}
 
 // The outcome of reading one event.
 enum class Step { Node, EndOfTrack, Failed };
@@ -70,10 +82,11 @@ const char* text_label(int type) {
     return type <= 7 ? labels[type - 1] : "Text event: ";
 }
 
-// Reads a text meta event and passes it on as a message; a text cut short by
-// the end of the file is dropped. The text grows only as its bytes arrive, so
-// a false length costs nothing.
-void read_text(std::FILE* file, int type, uint32_t length) {
+// Reads a text meta event, keeps it for the lyrics and passes it on as a
+// message; a text cut short by the end of the file is dropped. The text grows
+// only as its bytes arrive, so a false length costs nothing.
+void read_text(Reader& reader, int type, uint32_t length) {
+    std::FILE* file = reader.file;
     std::string text;
     char chunk[4096];
     while (text.size() < length) {
@@ -82,6 +95,7 @@ void read_text(std::FILE* file, int type, uint32_t length) {
         text.append(chunk, got);
         if (got < want) return;
     }
+    keep_lyric_text(reader, type, text);
     for (char& c : text) {
         const auto b = static_cast<unsigned char>(c);
         if (b < 0x20 || b > 0x7F) c = '.';
@@ -189,7 +203,7 @@ Step read_event(Reader& reader, EventNode& node) {
             if (type == EOF) return fail_event();
             const uint32_t length = read_variable_length(file);
             if (type >= 1 && type <= 15) {
-                read_text(file, type, length);
+                read_text(reader, type, length);
             } else if (type == 0x2F) {
                 return Step::EndOfTrack;
             } else if (type == 0x51) {
@@ -244,11 +258,12 @@ Step read_event(Reader& reader, EventNode& node) {
     }
 }
 
-// Reads one track, starting at tick `start_time`, into a chain of its own;
-// `end_time` is the tick of its end-of-track event, and `room` how many
-// more events the song may take.
-bool read_track(std::FILE* file, EventList& list, int32_t start_time, int32_t room,
+// Reads one track, starting at tick `start_time`, into a chain of its own
+// (its texts for the lyrics into the file's); `end_time` is the tick of its
+// end-of-track event, and `room` how many more events the song may take.
+bool read_track(std::FILE* file, MidiFile& midi, int32_t start_time, int32_t room,
                 EventChain& chain, int32_t& end_time) {
+    EventList& list = midi.events;
     unsigned char id[4];
     uint32_t length = 0;
     if (!read_bytes(file, id, 4) || !read_be32(file, length)) {
@@ -259,7 +274,7 @@ bool read_track(std::FILE* file, EventList& list, int32_t start_time, int32_t ro
         control.message(Error, 0, "%s: Corrupt MIDI file.", current_filename);
         return false;
     }
-    Reader reader{file, start_time};
+    Reader reader{file, start_time, &midi.lyric_texts};
     for (;;) {
         EventNode* node = list.allocate();
         const Step step = read_event(reader, *node);
@@ -406,7 +421,7 @@ std::optional<MidiFile> read_midi_file(std::FILE* file, int32_t max_events) {
     uint16_t tracks = 0;
     uint16_t division = 0;
     if (!read_header(file, format, tracks, division)) return std::nullopt;
-    MidiFile midi{EventList{}, division_of(division), ticks_per_second_of(division)};
+    MidiFile midi{EventList{}, division_of(division), ticks_per_second_of(division), 0, {}};
     const int track_count = format == 0 ? 1 : tracks;
     TrackMerger merger;
     int32_t events_read = 0; // of tracks not yet in the list
@@ -415,7 +430,7 @@ std::optional<MidiFile> read_midi_file(std::FILE* file, int32_t max_events) {
         EventChain track;
         const int32_t room = max_events - midi.events.count() - events_read;
         int32_t end_time = 0;
-        if (!read_track(file, midi.events, format == 2 ? midi.events.tail()->time : 0, room, track,
+        if (!read_track(file, midi, format == 2 ? midi.events.tail()->time : 0, room, track,
                         end_time))
             return std::nullopt;
         if (format != 2) events_read += track.count;
@@ -426,6 +441,9 @@ std::optional<MidiFile> read_midi_file(std::FILE* file, int32_t max_events) {
             merger.add(track);
     }
     midi.events.append(merger.merged());
+    // Tracks are read one after the other; the words go in the order they are sung.
+    std::stable_sort(midi.lyric_texts.begin(), midi.lyric_texts.end(),
+                     [](const LyricText& a, const LyricText& b) { return a.tick < b.tick; });
     return midi;
 }
 

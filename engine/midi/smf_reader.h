@@ -3,6 +3,7 @@
 #pragma once
 
 #include "midi/events.h"
+#include "midi/lyrics.h"
 
 #include <cstdio>
 #include <optional>
@@ -21,6 +22,9 @@ struct MidiFile {
     // The latest end-of-track tick of the tracks: a song may rest after its
     // last event.
     int32_t end_tick = 0;
+    // The Text and Lyric events, in tick order, for the song's lyrics; they
+    // play no part in the events.
+    std::vector<LyricText> lyric_texts;
 };
 
 // Reads the open file (a Standard MIDI File, or one wrapped in an RMID

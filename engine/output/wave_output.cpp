@@ -75,6 +75,23 @@ struct Driver {
     // Keeps the device open while another thread pauses or resets it.
     // Taken before transport_lock, never by the completion callback.
     std::mutex lifetime_lock;
+
+    // Which part of the song the buffers hold, newest last: entry
+    // written % HISTORY starts at device frame `device_start` with song
+    // sample `song_start`. An entry is rewritten only long after its sound
+    // has played (the ring holds more entries than buffers), so readers on
+    // other threads never meet one half changed.
+    static constexpr int32_t HISTORY = MAX_BUFFERS + 2;
+    struct Written {
+        std::atomic<uint64_t> device_start{0};
+        std::atomic<int64_t> song_start{0};
+    };
+    Written history[HISTORY];
+    std::atomic<int64_t> writes{0}; // entries filled since open
+    // Frames given to the device and not handed back unplayed; a stop on
+    // the user's thread sets it back.
+    std::atomic<uint64_t> device_frames{0};
+
     // Held while write hands a buffer to the device and counts it, and while
     // a reset takes every buffer back and clears the count: a write woken by
     // the reset's own completions waits for the reset to end, so `queued`
@@ -181,6 +198,14 @@ Wait wait_for_free_buffer() {
 // The user's pause goes with the reset even while no device is open (a
 // stop between songs): kept, it would hold the next song's device paused
 // with no pause left to undo it.
+// After every buffer was handed back: none is queued, and what comes next
+// is heard right after what was heard so far and the `still_to_play` frames.
+void forget_queue(uint64_t still_to_play) {
+    driver.buffer_free.set();
+    driver.queued = 0;
+    driver.device_frames = platform::wave_out_position(driver.device) + still_to_play;
+}
+
 void reset_device_locked() {
     const std::lock_guard queue_guard(driver.queue_lock);
     {
@@ -194,8 +219,7 @@ void reset_device_locked() {
     }
     // Every completion has been delivered when this returns.
     platform::wave_out_reset(driver.device);
-    driver.buffer_free.set();
-    driver.queued = 0;
+    forget_queue(0);
 }
 
 void close_device() {
@@ -272,6 +296,8 @@ int open_device() {
         STALL_GRACE + std::chrono::microseconds(int64_t{BLOCK_FRAMES} * 1'000'000 / format.rate);
     driver.next_buffer = 0;
     driver.queued = 0;
+    driver.writes = 0;
+    driver.device_frames = 0;
     driver.draining = false;
     driver.failed = false;
     driver.interrupted = false;
@@ -305,6 +331,15 @@ void release_device() {
     if (!driver.device_paused) return;
     driver.device_paused = false;
     apply_transport_locked();
+}
+
+void record_song_part(int32_t frames) {
+    const int64_t n = driver.writes.load(std::memory_order_relaxed);
+    Driver::Written& entry = driver.history[n % Driver::HISTORY];
+    entry.device_start.store(driver.device_frames.fetch_add(static_cast<uint64_t>(frames)),
+                             std::memory_order_relaxed);
+    entry.song_start.store(output_driver.block_song_time, std::memory_order_relaxed);
+    driver.writes.store(n + 1, std::memory_order_release);
 }
 
 // Converts `count` mix values into the buffer, with the effects applied.
@@ -359,6 +394,7 @@ int32_t write_block(const MixValue* mix, int32_t frames) {
     platform::WaveBuffer& buffer = driver.headers[driver.next_buffer];
     convert_into(buffer, mix, count);
     const std::lock_guard queue_guard(driver.queue_lock);
+    record_song_part(frames);
     const platform::WaveResult written = platform::wave_out_write(driver.device, &buffer);
     if (written == platform::WaveResult::full) return end_at_file_limit();
     if (written != platform::WaveResult::ok) return give_up();
@@ -404,10 +440,9 @@ void fade_out_device() {
     release_device();
     {
         const std::lock_guard queue_guard(driver.queue_lock);
-        platform::wave_out_fade_reset(
-            driver.device, static_cast<uint32_t>(output_driver.rate / FADE_OUT_PER_SECOND));
-        driver.buffer_free.set();
-        driver.queued = 0;
+        const auto fade = static_cast<uint32_t>(output_driver.rate / FADE_OUT_PER_SECOND);
+        platform::wave_out_fade_reset(driver.device, fade);
+        forget_queue(fade);
     }
     driver.draining = false;
 }
@@ -443,6 +478,28 @@ void interrupt_write() {
 void reset_device() {
     const std::lock_guard guard(driver.lifetime_lock);
     reset_device_locked();
+}
+
+int64_t heard_song_sample() {
+    const std::lock_guard guard(driver.lifetime_lock);
+    if (driver.device == nullptr) return -1;
+    const int64_t writes = driver.writes.load(std::memory_order_acquire);
+    if (writes == 0) return -1;
+    const uint64_t heard = platform::wave_out_position(driver.device);
+    // The newest part that had begun to sound; a jump is heard when the
+    // device reaches the part written after it.
+    const int64_t oldest = std::max<int64_t>(0, writes - (Driver::HISTORY - 1));
+    uint64_t end = UINT64_MAX; // where the part after it starts
+    for (int64_t n = writes - 1; n >= oldest; --n) {
+        const Driver::Written& entry = driver.history[n % Driver::HISTORY];
+        const uint64_t start = entry.device_start.load(std::memory_order_relaxed);
+        if (start <= heard || n == oldest) {
+            const uint64_t into = std::min(heard, end) - std::min(heard, start);
+            return entry.song_start.load(std::memory_order_relaxed) + static_cast<int64_t>(into);
+        }
+        end = start;
+    }
+    return -1;
 }
 
 } // namespace korv

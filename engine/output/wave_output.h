@@ -4,6 +4,8 @@
 // itself when it runs dry, and is primed again before it restarts.
 #pragma once
 
+#include <cstdint>
+
 namespace korv {
 
 // Fills the operations of output_driver (player thread only):
@@ -42,5 +44,11 @@ void interrupt_write();
 // unplayed, the device stays paused, the user's pause is cleared and a write
 // waiting for a buffer continues.
 void reset_device();
+
+// The song sample being heard now (any thread): where the device is in the
+// sound it was given, mapped back to the song through the part of the song
+// each buffer held, so that it follows jumps as they reach the speakers.
+// -1 while no device is open or nothing has been written.
+int64_t heard_song_sample();
 
 } // namespace korv

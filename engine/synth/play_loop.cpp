@@ -256,6 +256,7 @@ int32_t write_buffered() {
     const int32_t frames = ps.buffered_frames;
     ps.mix_write_pos = mix_buffer.data();
     ps.buffered_frames = 0;
+    output_driver.block_song_time = ps.song_clock - frames;
     const int32_t rc = output_driver.write(mix_buffer.data(), frames);
     return rc < 0 ? PLAY_RESULT_DEVICE_LOST : rc;
 }

@@ -185,6 +185,43 @@ std::size_t take_fade_locked(WaveOut& device, uint8_t* out, std::size_t bytes, u
 }
 
 } // namespace
+// Frames still queued after the played ones, counted up to `limit`.
+uint32_t queued_frames_locked(const WaveOut& device, uint32_t limit) {
+    uint64_t bytes = 0;
+    uint32_t offset = device.head_offset;
+    const uint64_t wanted = uint64_t{limit} * device.format.block_align;
+    for (const WaveBuffer* b = device.queue.head; b != nullptr && bytes < wanted; b = b->next) {
+        bytes += b->length - offset;
+        offset = 0;
+    }
+    return static_cast<uint32_t>(std::min(bytes, wanted) / device.format.block_align);
+}
+
+uint64_t heard_locked(const WaveOut& device) {
+    const auto end = device.paused ? device.paused_at : std::chrono::steady_clock::now();
+    const auto elapsed = std::max<int64_t>(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(end - device.played_at).count());
+    const int64_t since = std::min<int64_t>(elapsed * device.format.rate / 1'000'000, device.ahead);
+    return static_cast<uint64_t>(
+        std::max<int64_t>(0, static_cast<int64_t>(device.played) - device.lead + since));
+}
+
+// The queue was emptied: what was heard stays heard, and only what the
+// backend still holds is yet to sound.
+void drop_queue_locked(WaveOut& device) {
+    const uint64_t heard = heard_locked(device);
+    device.finished.append(device.queue);
+    device.head_offset = 0;
+    device.played = heard + device.lead;
+    device.played_at = device.paused ? device.paused_at : std::chrono::steady_clock::now();
+    device.ahead = device.lead;
+}
+
+void note_played_locked(WaveOut& device, std::size_t bytes) {
+    device.played += bytes / device.format.block_align;
+    device.played_at = std::chrono::steady_clock::now();
+    device.ahead = device.lead + queued_frames_locked(device, device.tick);
+}
 
 std::size_t take_sound(WaveOut& device, uint8_t* out, std::size_t bytes) {
     const uint32_t volume = output_volume.load(std::memory_order_relaxed);
@@ -204,6 +241,7 @@ std::size_t take_sound(WaveOut& device, uint8_t* out, std::size_t bytes) {
         device.finished.push(device.queue.pop());
         device.head_offset = 0;
     }
+    if (taken > 0) note_played_locked(device, taken);
     return taken;
 }
 
@@ -223,8 +261,7 @@ void fill_device(WaveOut& device) {
 void fail_device(WaveOut& device) {
     std::unique_lock guard(device.lock);
     device.failed = true;
-    device.finished.append(device.queue);
-    device.head_offset = 0;
+    drop_queue_locked(device);
     deliver_locked(device, guard);
 }
 
@@ -359,6 +396,7 @@ WaveResult wave_out_write_now(WaveOut* device, const uint8_t* data, uint32_t byt
 WaveResult wave_out_pause(WaveOut* device) {
     if (device == nullptr) return WaveResult::bad_argument;
     const std::lock_guard guard(device->lock);
+    if (!device->paused) device->paused_at = std::chrono::steady_clock::now();
     device->paused = true;
     return WaveResult::ok;
 }
@@ -366,6 +404,8 @@ WaveResult wave_out_pause(WaveOut* device) {
 WaveResult wave_out_restart(WaveOut* device) {
     if (device == nullptr) return WaveResult::bad_argument;
     const std::lock_guard guard(device->lock);
+    // The time spent paused is not played.
+    if (device->paused) device->played_at += std::chrono::steady_clock::now() - device->paused_at;
     device->paused = false;
     device->changed.notify_all();
     return WaveResult::ok;
@@ -374,8 +414,7 @@ WaveResult wave_out_restart(WaveOut* device) {
 WaveResult wave_out_reset(WaveOut* device) {
     if (device == nullptr) return WaveResult::bad_argument;
     std::unique_lock guard(device->lock);
-    device->finished.append(device->queue);
-    device->head_offset = 0;
+    drop_queue_locked(*device);
     // Everything finished is handed back here, so that a backend thread
     // that is stuck (say in a write to its file) never holds up the reset.
     settle_locked(*device, guard);
@@ -389,6 +428,12 @@ WaveResult wave_out_fade_reset(WaveOut* device, uint32_t frames) {
         copy_fade_locked(*device, frames);
     }
     return wave_out_reset(device);
+}
+
+uint64_t wave_out_position(WaveOut* device) {
+    if (device == nullptr) return 0;
+    const std::lock_guard guard(device->lock);
+    return heard_locked(*device);
 }
 
 WaveResult wave_out_close(WaveOut* device) {

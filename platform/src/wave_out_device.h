@@ -69,6 +69,17 @@ struct WaveOut {
     // of what the queue was to play next (at most 20 ms, reserved at open).
     std::vector<uint8_t> fade_tail;
     std::size_t fade_offset = 0; // bytes of fade_tail already played
+
+    // Where the listener is, for wave_out_position: `played` frames have
+    // left the queue, the last of them at `played_at`. The backend sets
+    // `lead` (frames it takes before they sound) and `tick` (frames it
+    // plays between takes, beyond the lead).
+    uint64_t played = 0;
+    std::chrono::steady_clock::time_point played_at{};
+    std::chrono::steady_clock::time_point paused_at{};
+    uint32_t lead = 0;
+    uint32_t tick = 0;
+    uint32_t ahead = 0; // frames known to sound after played_at, at most lead + tick
 };
 
 // Takes up to `bytes` of sound from the queue (none while paused or failed),

@@ -47,6 +47,10 @@ uint32_t null_device_count() {
 }
 
 WaveResult null_open(WaveOut& device, const std::string&) {
+    // What it takes has just been played; the next take is one tick away.
+    device.tick =
+        static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(TICK).count() *
+                              device.format.rate / 1'000'000);
     auto* stream = new (std::nothrow) NullStream;
     if (stream == nullptr) return WaveResult::failed;
     try {

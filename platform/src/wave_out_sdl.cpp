@@ -139,6 +139,8 @@ WaveResult sdl_open(WaveOut& device, const std::string&) {
         return WaveResult::no_device;
     }
     stream->silence = obtained.silence;
+    // Each request is filled ahead of the sound SDL is playing out.
+    device.lead = obtained.samples;
     stream->request_time =
         std::chrono::microseconds(int64_t{obtained.samples} * 1'000'000 / device.format.rate);
     sdl.PauseAudioDevice(stream->id, 0);

@@ -6,6 +6,7 @@
 #include "app/desktop/window_state.h"
 #include "app/display/display_strip.h"
 #include "app/display/icons.h"
+#include "app/display/lyrics_pane.h"
 #include "app/display/seek_bar.h"
 #include "app/information_dialog.h"
 #include "app/input/command_states.h"
@@ -55,6 +56,7 @@ MainWindow::MainWindow(PlayerApp& app, const QStringList& givenFiles,
     list_->setFocus();
     commands_->ShowRepeat(app_.settings.Repeat);
     commands_->ShowShuffle(app_.settings.Shuffle);
+    commands_->ShowLyrics(app_.settings.ShowLyrics);
     updateListCommands();
     connectMediaControls();
 }
@@ -80,6 +82,7 @@ void MainWindow::buildWidgets() {
     buildDesktopWidgets(transportBar);
     layout->addWidget(display_);
     layout->addWidget(seekBar_);
+    layout->addWidget(lyricsPane_);
     layout->addWidget(filter_);
     layout->addWidget(list_);
     setCentralWidget(centre);
@@ -131,6 +134,7 @@ void MainWindow::buildCommandTable() {
         {ID_NOTHING, [] {}},
         {ID_SHUFFLE, [this] { controller_->SetShuffle(app_.settings.Shuffle == 0); }},
         {ID_FILTER, [this] { filter_->open(); }},
+        {ID_LYRICS, [this] { toggleLyrics(); }},
     };
 }
 

@@ -25,6 +25,7 @@ class PlayerApp;
 class QListWidget;
 class QToolBar;
 class FilterField;
+class LyricsPane;
 class Mpris;
 class OutputVolume;
 class SeekBar;
@@ -68,6 +69,7 @@ public:
     VolumeControl& volumeControl() const { return *volumeControl_; }
     FilterField& filter() const { return *filter_; }
     Mpris& mpris() const { return *mpris_; }
+    LyricsPane& lyricsPane() const { return *lyricsPane_; }
 
     // Adds what was dropped before line `before` (-1: at the end).
     void addPaths(const QStringList& paths, int before = -1);
@@ -100,6 +102,9 @@ private:
     void connectDesktop();
     void connectMediaControls();
     void showPlayingTitle(bool playing);
+    void toggleLyrics();
+    // Shown while the song has words and the user wants them.
+    void showLyricsPane();
     void showVolume(int percent, bool muted);
     void announceSong();
     void restoreCurrentEntry();
@@ -111,6 +116,7 @@ private:
     QListWidget* list_ = nullptr;
     OutputVolume* volume_ = nullptr;
     SeekBar* seekBar_ = nullptr;
+    LyricsPane* lyricsPane_ = nullptr;
     VolumeControl* volumeControl_ = nullptr;
     FilterField* filter_ = nullptr;
     Mpris* mpris_ = nullptr;

@@ -9,6 +9,7 @@
 #include "app/desktop/song_notification.h"
 #include "app/desktop/window_state.h"
 #include "app/display/display_strip.h"
+#include "app/display/lyrics_pane.h"
 #include "app/display/seek_bar.h"
 #include "app/display/volume_control.h"
 #include "app/input/command_states.h"
@@ -38,6 +39,8 @@ QString volumeText(int percent, bool muted) {
 void MainWindow::buildDesktopWidgets(QToolBar& transportBar) {
     volume_ = new OutputVolume(this);
     seekBar_ = new SeekBar(this);
+    lyricsPane_ = new LyricsPane(this);
+    lyricsPane_->hide();
     seekBar_->slider().setEnabled(false);
     volumeControl_ = new VolumeControl(*volume_, &transportBar);
     transportBar.addWidget(volumeControl_);
@@ -87,6 +90,23 @@ void MainWindow::connectDesktop() {
             &Playlist::ReanchorCurrent);
     connect(controller_.get(), &Controller::shuffleChanged, this,
             [this](bool on) { commands_->ShowShuffle(on ? 1 : 0); });
+    connect(transport, &Transport::lyricsChanged, this, [this] {
+        lyricsPane_->setLyrics(transport_->lyrics());
+        // A karaoke song opens the pane by itself.
+        if (transport_->lyrics().karaoke && app_.settings.ShowLyrics == 0) toggleLyrics();
+        showLyricsPane();
+    });
+    connect(transport, &Transport::lyricHeard, lyricsPane_, &LyricsPane::setHeard);
+}
+
+void MainWindow::toggleLyrics() {
+    app_.settings.ShowLyrics = app_.settings.ShowLyrics != 0 ? 0 : 1;
+    commands_->ShowLyrics(app_.settings.ShowLyrics);
+    showLyricsPane();
+}
+
+void MainWindow::showLyricsPane() {
+    lyricsPane_->setVisible(app_.settings.ShowLyrics != 0 && !lyricsPane_->lyrics().isEmpty());
 }
 
 // After everything else is up, so the first announcement is of the state
@@ -102,6 +122,7 @@ void MainWindow::connectMediaControls() {
     connect(transport, &Transport::ended, mpris_, refresh);
     connect(transport, &Transport::failed, mpris_, refresh);
     connect(transport, &Transport::totalTimeChanged, mpris_, refresh);
+    connect(transport, &Transport::lyricsChanged, mpris_, refresh);
     // A position that does not follow on from the last is a jump.
     connect(transport, &Transport::positionChanged, mpris_,
             [this, last = uint32_t{0}](uint32_t seconds) mutable {

@@ -67,7 +67,8 @@ std::optional<MediaTrack> WindowMediaPlayer::track() const {
     const PlaylistEntry* entry = playlist.entryAt(current);
     if (entry == nullptr) return std::nullopt;
     return MediaTrack{current + 1, playlist.listView->item(current)->text(), entry->path,
-                      int64_t{SongLength(window_.transport().totalTime())} * MICROSECONDS};
+                      int64_t{SongLength(window_.transport().totalTime())} * MICROSECONDS,
+                      window_.transport().lyrics().text()};
 }
 
 int64_t WindowMediaPlayer::positionUs() const {

@@ -71,6 +71,7 @@ constexpr qsizetype ANY_LENGTH = 1 << 20;
 
 void readWindowState(const SettingsStore& store, PlayerSettings& settings) {
     readDword(store, MidiSettings::kShuffle, settings.Shuffle);
+    readDword(store, MidiSettings::kShowLyrics, settings.ShowLyrics);
     readDword(store, MidiSettings::kNotify, settings.Notify);
     readDword(store, MidiSettings::kCurrentEntry, settings.CurrentEntry);
     if (const auto geometry = store.text(MidiSettings::kWindowGeometry, ANY_LENGTH))
@@ -83,6 +84,7 @@ void readWindowState(const SettingsStore& store, PlayerSettings& settings) {
 
 void writeWindowState(SettingsStore& store, const PlayerSettings& settings) {
     writeDword(store, MidiSettings::kShuffle, settings.Shuffle);
+    writeDword(store, MidiSettings::kShowLyrics, settings.ShowLyrics);
     writeDword(store, MidiSettings::kNotify, settings.Notify);
     writeDword(store, MidiSettings::kCurrentEntry, settings.CurrentEntry);
     store.setText(MidiSettings::kWindowGeometry,

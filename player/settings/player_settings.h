@@ -17,6 +17,7 @@ struct PlayerSettings {
     QString LastFolder;        // starting folder of the file dialogs
     int32_t Shuffle = 0;       // play the list in a random order, each entry once a round
     int32_t Notify = 0;        // a desktop notification when a song starts unseen
+    int32_t ShowLyrics = 0;    // the lyrics pane, for songs with words (karaoke songs set it)
     QByteArray WindowGeometry; // as QWidget::saveGeometry gives it
     QList<int> ColumnWidths;   // the playlist's columns, in pixels
     int32_t CurrentEntry = -1; // the current entry's line at the last close

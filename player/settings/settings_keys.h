@@ -35,11 +35,12 @@ inline constexpr QLatin1StringView kKeyCtrl{"KeyCtrl"};
 inline constexpr QLatin1StringView kSearchArchive{"SearchArchive"};
 inline constexpr QLatin1StringView kLastFolder{"LastFolder"};
 
-// The desktop player's own: shuffle, song notifications, and the window as
+// The desktop player's own: shuffle, song notifications, the lyrics pane, and the window as
 // the user left it (geometry as base64, column widths as "w1,w2", the current
 // entry's line).
 inline constexpr QLatin1StringView kShuffle{"Shuffle"};
 inline constexpr QLatin1StringView kNotify{"Notify"};
+inline constexpr QLatin1StringView kShowLyrics{"ShowLyrics"};
 inline constexpr QLatin1StringView kWindowGeometry{"WindowGeometry"};
 inline constexpr QLatin1StringView kColumnWidths{"ColumnWidths"};
 inline constexpr QLatin1StringView kCurrentEntry{"CurrentEntry"};

@@ -12,7 +12,7 @@ void RecordingWindow::post(KorvWindow* self, uint32_t message, uintptr_t wparam,
     auto* recorder = static_cast<RecordingWindow*>(self->context);
     {
         const std::lock_guard lock(recorder->mutex_);
-        recorder->received_.push_back({message, wparam});
+        recorder->received_.push_back({message, wparam, std::chrono::steady_clock::now()});
     }
     recorder->arrived_.notify_all();
 }

@@ -20,6 +20,7 @@ namespace test {
 struct Notification {
     uint32_t message;
     uintptr_t wparam;
+    std::chrono::steady_clock::time_point at{}; // when it was posted
 };
 
 // A KorvWindow that keeps every notification, safe to read while the engine posts.

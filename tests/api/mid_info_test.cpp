@@ -22,9 +22,9 @@ Info from_memory(const std::string& bytes) {
     return {title, copyright};
 }
 
-Info from_file(const std::string& bytes) {
+Info from_file(const std::string& bytes, const std::string& name = "song.mid") {
     test::TempDir dir;
-    const std::u16string path = platform::utf8_to_utf16(dir.write("song.mid", bytes));
+    const std::u16string path = platform::utf8_to_utf16(dir.write(name, bytes));
     char16_t title[256] = u"stale", copyright[256] = u"stale";
     korv_get_mid_info(path.c_str(), title, copyright);
     return {title, copyright};
@@ -106,4 +106,26 @@ TEST(MidInfo, EitherBufferMayBeMissing) {
     korv_get_mid_info_from_buff(bytes.data(), static_cast<int32_t>(bytes.size()), nullptr,
                                 copyright);
     EXPECT_EQ(std::u16string(copyright), u"C");
+}
+
+// A karaoke file's "@T" text names a song whose first track names nothing;
+// a track name still wins, and other files' "@T" texts are just texts.
+TEST(MidInfo, OffersTheKaraokeTitleWhenThereIsNoTrackName) {
+    Track header, words;
+    header.meta(0, 1, "@KMIDI KARAOKE FILE").tempo(0, 500000).note_on(0, 0, 60, 1).end(96);
+    words.meta(0, 1, "@LENGL").meta(0, 1, "@TSilent Night").meta(0, 1, "@TFranz Gruber");
+    words.meta(0, 1, "\\Si").end(96);
+    const std::string karaoke = test::smf(1, 96, {header, words});
+    for (const Info& info : {from_memory(karaoke), from_file(karaoke)})
+        EXPECT_EQ(info.title, u"Silent Night");
+
+    const Track named = Track().meta(0, 3, "Track name").meta(0, 1, "@KMIDI KARAOKE FILE").end();
+    EXPECT_EQ(from_memory(test::smf(1, 96, {named, words})).title, u"Track name");
+
+    Track unmarked;
+    unmarked.note_on(0, 0, 60, 1).end(96);
+    const std::string plain = test::smf(1, 96, {unmarked, words});
+    EXPECT_EQ(from_memory(plain).title, u"");
+    EXPECT_EQ(from_file(plain).title, u"");
+    EXPECT_EQ(from_file(plain, "song.kar").title, u"Silent Night") << "karaoke by its name";
 }

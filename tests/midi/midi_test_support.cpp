@@ -6,11 +6,12 @@
 namespace test {
 namespace {
 
-template <typename Read> auto read_memory(const std::string& bytes, Read read) {
+template <typename Read>
+auto read_memory(const std::string& bytes, Read read, const char* name = "test.mid") {
     std::FILE* file = std::tmpfile();
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::rewind(file);
-    std::strcpy(korv::current_filename, "test.mid");
+    std::snprintf(korv::current_filename, korv::CURRENT_FILENAME_SIZE, "%s", name);
     auto result = read(file);
     std::fclose(file);
     return result;
@@ -32,8 +33,8 @@ std::optional<std::vector<Node>> read_nodes(const std::string& bytes, int32_t ma
     return nodes;
 }
 
-std::optional<korv::Song> read_song_bytes(const std::string& bytes) {
-    return read_memory(bytes, korv::read_song);
+std::optional<korv::Song> read_song_bytes(const std::string& bytes, const char* name) {
+    return read_memory(bytes, korv::read_song, name);
 }
 
 std::vector<Node> song_events(const korv::Song& song) {

@@ -19,7 +19,8 @@ struct Node {
 // The reader's list for `bytes`, placeholder included; none when it fails.
 std::optional<std::vector<Node>> read_nodes(const std::string& bytes);
 std::optional<std::vector<Node>> read_nodes(const std::string& bytes, int32_t max_events);
-std::optional<korv::Song> read_song_bytes(const std::string& bytes);
+// The song read from `bytes` as the file `name`.
+std::optional<korv::Song> read_song_bytes(const std::string& bytes, const char* name = "test.mid");
 std::vector<Node> song_events(const korv::Song& song);
 
 } // namespace test

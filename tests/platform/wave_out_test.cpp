@@ -154,6 +154,47 @@ TEST_F(WaveOutTest, PausedDeviceKeepsItsBuffersUntilRestarted) {
     close();
 }
 
+// The null device plays from the moment it is restarted; what it reports
+// heard follows the clock, stands still while paused, and never counts
+// what a reset handed back.
+TEST_F(WaveOutTest, NullDevicePositionFollowsTheSoundInRealTime) {
+    constexpr uint32_t RATE = 22050;
+    open("null", pcm_format(2, RATE, 16));
+    ASSERT_EQ(platform::wave_out_pause(device), WaveResult::ok);
+    SoundBlocks blocks(4, RATE); // 4 s
+    queue_all(blocks);
+    EXPECT_EQ(platform::wave_out_position(device), 0u);
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    ASSERT_EQ(platform::wave_out_restart(device), WaveResult::ok);
+    auto expected = [&] {
+        return std::chrono::duration<double>(Clock::now() - start).count() * RATE;
+    };
+    double worst = 0;
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(7ms);
+        const double before = expected();
+        const auto heard = static_cast<double>(platform::wave_out_position(device));
+        const double after = expected();
+        // Under load the call itself may take long; only the gap outside it counts.
+        worst = std::max({worst, heard - after, before - heard});
+    }
+    // A few milliseconds normally; a loaded machine may wake the device's
+    // thread late, and its sound (and position) with it.
+    EXPECT_LT(worst, 0.030 * RATE) << "frames of error";
+
+    ASSERT_EQ(platform::wave_out_pause(device), WaveResult::ok);
+    const uint64_t paused_at = platform::wave_out_position(device);
+    std::this_thread::sleep_for(60ms);
+    EXPECT_EQ(platform::wave_out_position(device), paused_at);
+    ASSERT_EQ(platform::wave_out_reset(device), WaveResult::ok);
+    EXPECT_EQ(platform::wave_out_position(device), paused_at);
+    ASSERT_EQ(platform::wave_out_restart(device), WaveResult::ok);
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(platform::wave_out_position(device), paused_at) << "nothing is left to play";
+    close();
+}
+
 TEST_F(WaveOutTest, ResetHandsBackEveryQueuedBufferBeforeItReturns) {
     open("null", pcm_format(2, 22050, 16));
     SoundBlocks blocks(4, 22050);

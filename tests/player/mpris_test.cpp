@@ -81,8 +81,9 @@ void MprisTest::cleanupTestCase() {
 
 void MprisTest::init() {
     player_ = FakePlayer();
-    player_.track_ = MediaTrack{3, QStringLiteral("Greensleeves"),
-                                QStringLiteral("/music/green sleeves.mid"), 185'000'000};
+    player_.track_ =
+        MediaTrack{3, QStringLiteral("Greensleeves"), QStringLiteral("/music/green sleeves.mid"),
+                   185'000'000, QStringLiteral("Alas, my love\nyou do me wrong")};
     player_.status_ = MediaPlayer::Status::Playing;
     player_.position_ = 60'000'000;
     mpris_->refresh();
@@ -141,6 +142,8 @@ void MprisTest::playerProperties() {
     QCOMPARE(map.value(QStringLiteral("xesam:url")).toString(),
              u"file:///music/green%20sleeves.mid");
     QCOMPARE(map.value(QStringLiteral("xesam:trackNumber")).toInt(), 3);
+    QCOMPARE(map.value(QStringLiteral("xesam:asText")).toString(),
+             u"Alas, my love\nyou do me wrong");
     QCOMPARE(map.value(QStringLiteral("mpris:length")).toLongLong(), 185'000'000);
     QCOMPARE(map.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(),
              u"/org/quaverly/Track/3");

@@ -44,20 +44,32 @@ private slots:
         QVERIFY(run.app->settings.LastFolder.isEmpty());
         run.app.reset();
 
-        const QStringList expected{
-            QStringLiteral("16Bits"),        QStringLiteral("Antialiasing"),
-            QStringLiteral("Buffers"),       QStringLiteral("ColumnWidths"),
-            QStringLiteral("ConfigFile"),    QStringLiteral("CurrentEntry"),
-            QStringLiteral("FreeInstrum"),   QStringLiteral("KeyCtrl"),
-            QStringLiteral("LastFolder"),    QStringLiteral("Notify"),
-            QStringLiteral("Pan"),           QStringLiteral("Rate"),
-            QStringLiteral("Repeat"),        QStringLiteral("ReverbDelay"),
-            QStringLiteral("ReverbEnabled"), QStringLiteral("ReverbRate"),
-            QStringLiteral("SearchArchive"), QStringLiteral("Shuffle"),
-            QStringLiteral("Stereo"),        QStringLiteral("SurroundEnabled"),
-            QStringLiteral("SurroundRate"),  QStringLiteral("ThreadPriority"),
-            QStringLiteral("Voices"),        QStringLiteral("Volume"),
-            QStringLiteral("WindowGeometry")};
+        const QStringList expected{QStringLiteral("16Bits"),
+                                   QStringLiteral("Antialiasing"),
+                                   QStringLiteral("Buffers"),
+                                   QStringLiteral("ColumnWidths"),
+                                   QStringLiteral("ConfigFile"),
+                                   QStringLiteral("CurrentEntry"),
+                                   QStringLiteral("FreeInstrum"),
+                                   QStringLiteral("KeyCtrl"),
+                                   QStringLiteral("LastFolder"),
+                                   QStringLiteral("Notify"),
+                                   QStringLiteral("Pan"),
+                                   QStringLiteral("Rate"),
+                                   QStringLiteral("Repeat"),
+                                   QStringLiteral("ReverbDelay"),
+                                   QStringLiteral("ReverbEnabled"),
+                                   QStringLiteral("ReverbRate"),
+                                   QStringLiteral("SearchArchive"),
+                                   QStringLiteral("ShowLyrics"),
+                                   QStringLiteral("Shuffle"),
+                                   QStringLiteral("Stereo"),
+                                   QStringLiteral("SurroundEnabled"),
+                                   QStringLiteral("SurroundRate"),
+                                   QStringLiteral("ThreadPriority"),
+                                   QStringLiteral("Voices"),
+                                   QStringLiteral("Volume"),
+                                   QStringLiteral("WindowGeometry")};
         const auto written = stored(run.settingsFile());
         QStringList keys = written->childKeys();
         keys.sort();

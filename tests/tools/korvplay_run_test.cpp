@@ -235,3 +235,43 @@ TEST_F(KorvplayRun, VerbosityShowsTheEngineMessagesLineByLine) {
     EXPECT_NE(chatty.err.find("\n4 supported events, 22050 samples\n"), std::string::npos);
     EXPECT_EQ(chatty.err.find("Trying to open"), std::string::npos); // that is level 3
 }
+
+namespace {
+
+// Two lines of words, a syllable every half second, in a song of 3.5 s.
+std::string sung_song() {
+    test::Track track;
+    track.meta(0, 3, "Star").note_on(0, 0, 60, 100);
+    const char* syllables[] = {"Twin", "kle ", "twin", "kle\r", "lit", "tle ", "star"};
+    for (int i = 0; i < 7; ++i)
+        track.meta(i == 0 ? 0 : 240, 5, syllables[i]);
+    return test::smf(0, 240, {track.note_off(240, 0, 60).end()});
+}
+
+} // namespace
+
+TEST_F(KorvplayRun, LyricsAreShownWithTheInfoAndPrintedAsTheyAreSung) {
+    const std::string sung = dir.write("star.mid", sung_song());
+    const Outcome info = run_korvplay({"--info", "--lyrics", sung});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("  Lyrics:\nTwinkle twinkle\nlittle star\n"), std::string::npos)
+        << info.out;
+
+    const Outcome played = run_korvplay({"-c", cfg, "--lyrics", sung});
+    EXPECT_EQ(played.status, 0) << played.err;
+    EXPECT_EQ(played.out, "Twinkle twinkle\nlittle star\n");
+}
+
+TEST_F(KorvplayRun, ARenderWithLyricsWritesAnLrcFileBesideTheWav) {
+    const std::string sung = dir.write("star.mid", sung_song());
+    const std::string wav = (dir.path() / "star.wav").string();
+    const Outcome r = run_korvplay({"-c", cfg, "--lyrics", "-o", wav, sung});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::read_file((dir.path() / "star.lrc").string()),
+              "[ti:Star]\n[00:00.00]Twinkle twinkle\n[00:02.00]little star\n");
+    EXPECT_EQ(r.out, "") << "a rendered song's words go to the file";
+    // Without --lyrics, or for a song without words, there is none.
+    const std::string plain = (dir.path() / "plain.wav").string();
+    EXPECT_EQ(run_korvplay({"-c", cfg, "--lyrics", "-o", plain, song}).status, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "plain.lrc"));
+}

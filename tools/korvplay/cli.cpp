@@ -14,6 +14,8 @@ Plays MIDI files through the sound server, or renders them to WAV files.
   -o DIR/              with several files: render each to DIR/NAME.wav
   -j N                 with -o DIR/: render N files at once (default: one per core)
   --info               print title, copyright, length and event count, play nothing
+  --lyrics             print each line of the words as it is sung; with --info the
+                       whole text; with -o also write NAME.lrc beside the WAV file
   -c FILE              patch-set configuration file (default: korvel.cfg beside the library)
   -r HZ                output rate (default 22050)
   -b N                 number of output buffers of 4096 frames (default 4)
@@ -58,7 +60,8 @@ Parsed parse_arguments(const std::vector<std::string>& arguments) {
                                                 {"--pan", &options.pan},
                                                 {"--antialias", &options.antialias},
                                                 {"--keep-instruments", &options.keep_instruments},
-                                                {"--info", &options.info}};
+                                                {"--info", &options.info},
+                                                {"--lyrics", &options.lyrics}};
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
         const auto next = [&]() -> const std::string* {

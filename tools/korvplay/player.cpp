@@ -1,6 +1,7 @@
 #include "player.h"
 
 #include "batch.h"
+#include "lyrics.h"
 #include "terminal.h"
 
 #include "korvsynth.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -183,8 +185,52 @@ bool ask_for_next(Session& s) {
     return true;
 }
 
-// Plays one song to the chosen output, watching its notifications and keys.
-Outcome play_to_output(Session& s, const std::string& file, const std::u16string& path) {
+// Prints the words while a song plays: each line once its first syllable
+// is heard, above the progress line (again after a jump back).
+class LyricPrinter {
+public:
+    LyricPrinter(bool wanted, bool interactive) : wanted_(wanted), interactive_(interactive) {}
+
+    void song_read() {
+        if (wanted_) lines_ = song_lyric_lines();
+        shown_ = -1;
+    }
+
+    // `heard` syllables have been heard; true when a line was printed.
+    bool heard(uintptr_t heard) {
+        if (!wanted_ || heard == 0) return false;
+        const int line = line_of_entry(lines_, static_cast<int32_t>(heard - 1));
+        if (line < 0 || line == shown_) return false;
+        shown_ = line;
+        const LyricLine& l = lines_[static_cast<std::size_t>(line)];
+        std::printf("%s%s%s\n", interactive_ ? "\r\033[K" : "", l.paragraph ? "\n" : "",
+                    l.text.c_str());
+        std::fflush(stdout);
+        return true;
+    }
+
+    const std::vector<LyricLine>& lines() const { return lines_; }
+
+private:
+    const bool wanted_, interactive_;
+    std::vector<LyricLine> lines_;
+    int shown_ = -1;
+};
+
+// The LRC file beside a rendered WAV file: NAME.lrc for NAME.wav.
+void write_lrc(const std::string& wav, const std::vector<LyricLine>& lines, int32_t rate,
+               const std::u16string& path) {
+    if (lines.empty()) return;
+    const std::string lrc = std::filesystem::path(wav).replace_extension(".lrc").string();
+    std::ofstream out(lrc, std::ios::binary | std::ios::trunc);
+    out << lrc_text(lines, rate, title_of(path));
+    if (!out.flush()) report_failure(lrc, "cannot be written");
+}
+
+// Plays one song to the chosen output (`wav`, else the sound device),
+// watching its notifications and keys.
+Outcome play_to_output(Session& s, const std::string& file, const std::u16string& path,
+                       const std::string& wav) {
     s.messages.clear();
     if (s.terminal.interactive()) {
         const std::string title = title_of(path);
@@ -194,6 +240,8 @@ Outcome play_to_output(Session& s, const std::string& file, const std::u16string
     // loading is the last one's.
     bool loading = std::exchange(s.next_asked, false);
     if (!loading) korv_play(path.c_str());
+    // A rendered song's words go to its LRC file, not to the screen.
+    LyricPrinter lyrics(s.options.lyrics, s.terminal.interactive());
     bool started = false, ended = false, device_error = false;
     int total = 0, current = 0;
     auto next_progress = Clock::now();
@@ -215,6 +263,10 @@ Outcome play_to_output(Session& s, const std::string& file, const std::u16string
             break;
         case NOTIFY_TOTAL_TIME:
             total = static_cast<int>(wparam);
+            lyrics.song_read();
+            break;
+        case NOTIFY_LYRIC:
+            if (wav.empty() && lyrics.heard(wparam)) next_progress = Clock::now();
             break;
         case NOTIFY_CURRENT_TIME:
             current = static_cast<int>(wparam);
@@ -274,6 +326,7 @@ Outcome play_to_output(Session& s, const std::string& file, const std::u16string
         report_failure(file, reason.empty() ? "not a MIDI file" : reason);
         return Outcome::Failed;
     }
+    if (!wav.empty()) write_lrc(wav, lyrics.lines(), s.rate, path);
     return Outcome::Played;
 }
 
@@ -293,7 +346,7 @@ Outcome play_file(Session& s, const std::string& file) {
         report_failure(file, "cannot use the output " + s.options.output);
         return Outcome::Failed;
     }
-    const Outcome outcome = play_to_output(s, file, path);
+    const Outcome outcome = play_to_output(s, file, path, wav);
     if (in_folder) {
         if (outcome == Outcome::Played) {
             std::filesystem::rename(written, wav, ignored);
@@ -367,6 +420,8 @@ Outcome describe_file(Session& s, const std::string& file) {
         s.notifications.take(10);
         std::tie(events, samples) = s.messages.song_size();
     }
+    const std::vector<LyricLine> lines =
+        s.options.lyrics ? song_lyric_lines() : std::vector<LyricLine>{};
     korv_stop();
     wait_until_idle(s);
     if (events < 0) {
@@ -380,6 +435,7 @@ Outcome describe_file(Session& s, const std::string& file) {
         file.c_str(), platform::utf16_to_utf8(title).c_str(),
         platform::utf16_to_utf8(copyright).c_str(),
         clock_text(static_cast<int>(samples / s.rate)).c_str(), samples, s.rate, events);
+    if (!lines.empty()) std::printf("  Lyrics:\n%s", lyrics_text(lines).c_str());
     return Outcome::Played;
 }
 

@@ -112,6 +112,11 @@ QV_PLATFORM_API WaveResult wave_out_reset(WaveOut* device);
 // whatever is written next, and hands every queued buffer back unplayed as
 // wave_out_reset does. A paused device plays the fade once it restarts.
 QV_PLATFORM_API WaveResult wave_out_fade_reset(WaveOut* device, uint32_t frames);
+// The frames of sound heard since the device was opened: what the backend
+// has played, less what it still holds before the speakers, followed in
+// real time between the backend's takes. Stands still while paused; buffers
+// handed back by a reset never count. An estimate to a few milliseconds.
+QV_PLATFORM_API uint64_t wave_out_position(WaveOut* device);
 
 // Closes the device; still_playing (and nothing closed) while buffers are queued.
 QV_PLATFORM_API WaveResult wave_out_close(WaveOut* device);

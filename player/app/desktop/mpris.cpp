@@ -39,7 +39,7 @@ QVariantMap announcedProperties(const MprisPlayer& adaptor) {
 
 QVariantMap MprisMetadata(const std::optional<MediaTrack>& track) {
     if (!track) return {};
-    return {
+    QVariantMap metadata = {
         {QStringLiteral("mpris:trackid"), QVariant::fromValue(trackId(*track))},
         {QStringLiteral("mpris:length"), QVariant::fromValue(qlonglong{track->lengthUs})},
         {QStringLiteral("xesam:title"), track->title},
@@ -47,6 +47,8 @@ QVariantMap MprisMetadata(const std::optional<MediaTrack>& track) {
          QString::fromLatin1(QUrl::fromLocalFile(track->path).toEncoded())},
         {QStringLiteral("xesam:trackNumber"), track->number},
     };
+    if (!track->lyrics.isEmpty()) metadata.insert(QStringLiteral("xesam:asText"), track->lyrics);
+    return metadata;
 }
 
 Mpris::Mpris(MediaPlayer& player, QObject* parent) : QObject(parent), player_(player) {

@@ -20,10 +20,12 @@ struct MediaTrack {
     QString title;  // the song's title, or else its file name
     QString path;   // the file (for an archive member, the archive)
     int64_t lengthUs = 0;
+    QString lyrics; // the song's words, empty without
 };
 
 // The metadata map of a track: mpris:trackid, mpris:length, xesam:title,
-// xesam:url, xesam:trackNumber. Empty without a track.
+// xesam:url, xesam:trackNumber, and xesam:asText for a song with words.
+// Empty without a track.
 QVariantMap MprisMetadata(const std::optional<MediaTrack>& track);
 
 // What the media controls read and drive; the window implements it over the

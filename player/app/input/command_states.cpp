@@ -40,6 +40,7 @@ constexpr Command COMMANDS[] = {
     {ID_REPEAT_CYCLE, "Repeat None"}, // the toolbar's repeat button names its mode
     {ID_SHUFFLE, "Shuffle", true},
     {ID_FILTER, "Filter..."},
+    {ID_LYRICS, "Lyrics", true},
 };
 
 // What each button does, in words (its tooltip and accessible name), and the
@@ -68,6 +69,7 @@ constexpr Help HELP[] = {
     {ID_ABOUT, "About Quaverly", "F1"},
     {ID_FILTER, "Show only the songs whose title or file name holds what you type", "Ctrl+F"},
     {ID_SHUFFLE, "Play the list in a random order"},
+    {ID_LYRICS, "Show the words of songs that have them, as they are sung", "Ctrl+L"},
 };
 
 struct Look {
@@ -178,6 +180,10 @@ void CommandStates::ShowRepeat(int32_t repeat) {
 
 void CommandStates::ShowShuffle(int32_t shuffle) {
     actions_.at(ID_SHUFFLE)->setChecked(shuffle != 0);
+}
+
+void CommandStates::ShowLyrics(int32_t showLyrics) {
+    actions_.at(ID_LYRICS)->setChecked(showLyrics != 0);
 }
 
 void CommandStates::ShowKeyCtrl(int32_t keyCtrl) {

@@ -27,6 +27,7 @@ public:
     void ShowRepeat(int32_t repeat);
     void ShowKeyCtrl(int32_t keyCtrl);
     void ShowShuffle(int32_t shuffle);
+    void ShowLyrics(int32_t showLyrics);
 
 private:
     void enable(std::initializer_list<int> ids, bool enabled);

@@ -35,4 +35,5 @@ enum CommandId : int {
     // the desktop player's additions
     ID_SHUFFLE = 40101, // Play menu check item
     ID_FILTER = 40102,  // shows the list's filter field
+    ID_LYRICS = 40103,  // Play menu check item: the lyrics pane
 };

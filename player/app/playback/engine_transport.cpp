@@ -68,6 +68,24 @@ QString unplayable(const QString& path) {
     return {};
 }
 
+// The words the engine read with the song, syllable by syllable.
+SongLyrics readSongLyrics() {
+    SongLyrics lyrics;
+    int32_t karaoke = 0;
+    const int32_t count = korv_get_lyric_count(&karaoke);
+    lyrics.karaoke = karaoke != 0;
+    for (int32_t i = 0; i < count; ++i) {
+        KorvLyric entry{};
+        const int32_t length = korv_get_lyric(i, &entry, nullptr, 0);
+        if (length < 0) break; // the next song's words came meanwhile
+        QString text(length, QChar());
+        korv_get_lyric(i, nullptr, reinterpret_cast<char16_t*>(text.data()), length + 1);
+        lyrics.syllables.append({entry.time, (entry.flags & KORV_LYRIC_NEW_LINE) != 0,
+                                 (entry.flags & KORV_LYRIC_NEW_PARAGRAPH) != 0, text});
+    }
+    return lyrics;
+}
+
 } // namespace
 
 EngineTransport::EngineTransport() {
@@ -137,6 +155,7 @@ bool EngineTransport::waitUntilIdle() {
 void EngineTransport::notify(uint32_t message, uintptr_t wparam) {
     switch (message) {
     case NOTIFY_FILE_LOADING:
+        if (!lyrics().isEmpty()) setLyrics({});
         superseded_ = false;
         idleChecks_ = 0;
         loadingCheck_.start();
@@ -164,7 +183,12 @@ void EngineTransport::notify(uint32_t message, uintptr_t wparam) {
         break;
     }
     case NOTIFY_TOTAL_TIME:
+        // The words are the engine's from just before this notification.
+        setLyrics(readSongLyrics());
         setTotalTime(static_cast<uint32_t>(wparam));
+        break;
+    case NOTIFY_LYRIC:
+        emit lyricHeard(static_cast<int>(wparam));
         break;
     case NOTIFY_CURRENT_TIME:
         setPosition(static_cast<uint32_t>(wparam));

@@ -4,10 +4,13 @@
 // knows only this interface, so its tests can drive a fake.
 #pragma once
 
+#include "app/playback/song_lyrics.h"
+
 #include <QObject>
 #include <QString>
 
 #include <cstdint>
+#include <utility>
 
 class Transport : public QObject {
     Q_OBJECT
@@ -34,6 +37,9 @@ public:
     // The last reported playing position and total time, in seconds.
     uint32_t position() const { return position_; }
     uint32_t totalTime() const { return totalTime_; }
+    // The words of the song read last; empty while a song loads and for a
+    // song without words.
+    const SongLyrics& lyrics() const { return lyrics_; }
 
 signals:
     void fileLoading();
@@ -47,6 +53,10 @@ signals:
     void failed(const QString& reason);
     void positionChanged(uint32_t seconds);
     void totalTimeChanged(uint32_t seconds);
+    void lyricsChanged();
+    // `count` syllables of the words have been heard (0: none yet); it
+    // follows what the listener hears, through pauses and jumps.
+    void lyricHeard(int count);
 
 protected:
     void setPosition(uint32_t seconds) {
@@ -58,7 +68,13 @@ protected:
         emit totalTimeChanged(seconds);
     }
 
+    void setLyrics(SongLyrics lyrics) {
+        lyrics_ = std::move(lyrics);
+        emit lyricsChanged();
+    }
+
 private:
+    SongLyrics lyrics_;
     uint32_t position_ = 0;
     uint32_t totalTime_ = 0;
 };
