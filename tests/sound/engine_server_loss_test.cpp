@@ -92,7 +92,7 @@ TEST_F(ServerLoss, TheSongEndsAndTheNextPlaysOnceAServerIsBack) {
     const auto recording = recordings.path() / "back.wav";
     test::SinkRecorder recorder(std::string(sink) + ".monitor", recording);
     ASSERT_TRUE(recorder.started());
-    std::this_thread::sleep_for(2200ms); // a fresh null sink first plays in large blocks
+    ASSERT_TRUE(recorder.wait_for_sound(20s)) << "the new server's sink plays nothing";
     window.clear();
     korv_play(song_file("back", 3).c_str());
     EXPECT_EQ(wait_for_the_end(20s), static_cast<uint32_t>(NOTIFY_ENDED));

@@ -12,14 +12,19 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <numbers>
+#include <optional>
+#include <poll.h>
 #include <pty.h>
+#include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -47,10 +52,14 @@ std::string one_note_song() {
     return test::smf(0, 240, {track});
 }
 
-// Runs korvplay on a terminal of its own; the caller types on `terminal`.
+// Runs korvplay on a terminal of its own, playing through the test's sound
+// server whatever output the caller's environment names; the caller types on
+// `terminal`.
 pid_t start_korvplay(int& terminal, const std::vector<std::string>& arguments) {
     const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
     if (pid == 0) {
+        setenv("KORV_OUTPUT", "sdl", 1);
+        setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
         std::vector<char*> argv{const_cast<char*>(KORVPLAY)};
         for (const std::string& a : arguments)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -59,6 +68,61 @@ pid_t start_korvplay(int& terminal, const std::vector<std::string>& arguments) {
         _exit(127);
     }
     return pid;
+}
+
+// Korvplay's terminal: reads what it shows, so that it never blocks on its
+// progress line, and looks for a text in it.
+class KorvplayTerminal {
+public:
+    explicit KorvplayTerminal(int fd) : fd_(fd) {}
+    ~KorvplayTerminal() { close(fd_); }
+    KorvplayTerminal(const KorvplayTerminal&) = delete;
+    KorvplayTerminal& operator=(const KorvplayTerminal&) = delete;
+
+    bool type(char key) { return write(fd_, &key, 1) == 1; }
+
+    // Reads for up to `wait`; false once the terminal has closed.
+    bool read_for(Clock::duration wait) {
+        pollfd ready{fd_, POLLIN, 0};
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
+        if (poll(&ready, 1, static_cast<int>(ms)) <= 0) return true;
+        char bytes[256];
+        const ssize_t n = read(fd_, bytes, sizeof bytes);
+        if (n <= 0) return false;
+        shown_.append(bytes, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    // Reads until `text` has been shown; false when it was not within `limit`.
+    bool wait_for(const std::string& text, Clock::duration limit) {
+        const auto deadline = Clock::now() + limit;
+        while (shown_.find(text) == std::string::npos) {
+            if (Clock::now() >= deadline || !read_for(50ms)) return false;
+        }
+        return true;
+    }
+
+    const std::string& shown() const { return shown_; }
+
+private:
+    int fd_;
+    std::string shown_;
+};
+
+// Waits for the process to end, reading its terminal meanwhile; kills it
+// after `limit`. Its wait status, or none when it had to be killed.
+std::optional<int> wait_for_exit(pid_t pid, KorvplayTerminal& terminal, Clock::duration limit) {
+    const auto deadline = Clock::now() + limit;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (Clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return std::nullopt;
+        }
+        if (!terminal.read_for(50ms)) std::this_thread::sleep_for(20ms);
+    }
+    return status;
 }
 
 } // namespace
@@ -74,40 +138,44 @@ TEST(KorvplaySound, ANoteArrivesWithItsPitchAndPauseIsSilent) {
 
     test::SinkRecorder recorder(std::string(sink) + ".monitor", recording);
     ASSERT_TRUE(recorder.started());
-    std::this_thread::sleep_for(500ms);
-    int terminal = -1;
+    ASSERT_TRUE(recorder.wait_for_sound(20s)) << "the recorder hears nothing";
+    int fd = -1;
     const pid_t korvplay =
-        start_korvplay(terminal, {"-c", cfg, "-r", "44100", "-b", "8", "-A", "100", song});
+        start_korvplay(fd, {"-c", cfg, "-r", "44100", "-b", "8", "-A", "100", song});
     ASSERT_GT(korvplay, 0);
+    KorvplayTerminal terminal(fd);
+    // Two seconds of the song are written, so more than one has been heard.
+    const bool playing = terminal.wait_for("0:02 / ", 30s);
+    EXPECT_TRUE(playing) << "korvplay shows: " << terminal.shown();
+    ASSERT_TRUE(terminal.type(' ')); // pause
+    const auto paused = Clock::now();
     std::this_thread::sleep_for(1500ms);
-    ASSERT_EQ(write(terminal, " ", 1), 1); // pause
-    std::this_thread::sleep_for(1500ms);
-    ASSERT_EQ(write(terminal, " ", 1), 1); // resume
-    // Keep reading korvplay's terminal so it never blocks on its progress line.
-    int status = -1;
-    char sink_bytes[256];
-    while (waitpid(korvplay, &status, WNOHANG) == 0) {
-        if (read(terminal, sink_bytes, sizeof sink_bytes) < 0) std::this_thread::sleep_for(20ms);
-    }
-    close(terminal);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(terminal.type(' ')); // resume
+    const std::chrono::duration<double> pause_length = Clock::now() - paused;
+    const std::optional<int> status = wait_for_exit(korvplay, terminal, 60s);
+    ASSERT_TRUE(recorder.wait_for_more(0.3, 20s)) << "the last sound reaches the recorder";
     ASSERT_TRUE(recorder.stop());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(playing);
+    ASSERT_TRUE(status) << "korvplay did not end; it shows: " << terminal.shown();
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
 
     const auto wav = test::read_wav(recording);
     ASSERT_TRUE(wav);
     const auto left = test::first_channel(wav->samples_16(), wav->channels, RATE);
     const auto window = static_cast<std::size_t>(0.01 * RATE);
-    const auto spans = test::sounding_spans(left, window, 0.02);
-    ASSERT_EQ(spans.size(), 2u) << "sound, the pause, sound again";
-    const test::Span pause{spans[0].to, spans[1].from};
-    EXPECT_NEAR(spans[0].seconds(RATE) + spans[1].seconds(RATE), 4.0, 0.4);
-    EXPECT_NEAR(pause.seconds(RATE), 1.5, 0.3);
+    const auto heard = test::split_at_pause(left, window, 0.02);
+    ASSERT_TRUE(heard) << "sound, the pause, sound again";
+    test::expect_dropouts_only(*heard);
+    EXPECT_NEAR(heard->sound_seconds, 4.0, 0.4);
+    EXPECT_NEAR(heard->pause.seconds(RATE), pause_length.count(), 0.3);
     const std::size_t margin = 5 * window;
-    for (const test::Span& span : spans) {
-        EXPECT_GT(test::level(left, span.from + margin, span.to - margin), 0.05);
-        EXPECT_NEAR(test::pitch(left, span.from + margin, span.to - margin), NOTE_HZ, 2.0);
-    }
+    for (const test::Span& run : heard->sound)
+        if (run.to - run.from > 4 * margin) {
+            EXPECT_GT(test::level(left, run.from + margin, run.to - margin), 0.05);
+        }
+    for (const test::Span& part : {heard->before, heard->after})
+        EXPECT_NEAR(test::pitch(left, part.from + margin, part.to - margin), NOTE_HZ, 2.0);
+    const test::Span& pause = heard->pause;
     EXPECT_LT(test::level(left, pause.from + 2 * margin, pause.to - 2 * margin), 0.001);
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 using korv::output_driver;
 
 namespace {
@@ -58,6 +59,8 @@ protected:
         const char* sink = std::getenv("QUAVERLY_SINK");
         if (sink == nullptr) GTEST_SKIP() << "needs the sound server of with_sound_server.sh";
         monitor = std::string(sink) + ".monitor";
+        // This server's sink only, whatever output the caller's environment names.
+        setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
         korv::output_install();
         output_driver.rate = RATE;
         output_driver.encoding = korv::OUT_SIGNED | korv::OUT_16BIT;
@@ -77,23 +80,31 @@ TEST_F(RealSound, ToneArrivesAtItsLevelLengthAndPitchAndPauseIsSilent) {
     const auto recording = folder.path() / "recording.wav";
     test::SinkRecorder recorder(monitor, recording);
     ASSERT_TRUE(recorder.started());
-    std::this_thread::sleep_for(500ms); // the recorder connects
+    ASSERT_TRUE(recorder.wait_for_sound(20s)) << "the recorder hears nothing";
 
     ASSERT_EQ(output_driver.open(), 0);
     std::atomic<int> failures{0};
+    std::atomic<int> written{0};
     std::thread player([&] {
         Tone tone;
-        for (int b = 0; b < TONE_BLOCKS; ++b)
+        for (int b = 0; b < TONE_BLOCKS; ++b, ++written)
             if (output_driver.write(tone.next_block().data(), 4096) != 0) ++failures;
         output_driver.drain();
     });
-    std::this_thread::sleep_for(1200ms);
+    // Writing waits for the device, so 12 blocks written means that the
+    // first of them have played.
+    const auto deadline = Clock::now() + 20s;
+    while (written < 12 && Clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_GE(written, 12) << "the device does not take the tone";
     korv::set_device_paused(true);
+    const auto paused = Clock::now();
     std::this_thread::sleep_for(1000ms);
     korv::set_device_paused(false);
+    const std::chrono::duration<double> pause_length = Clock::now() - paused;
     player.join();
     output_driver.close();
-    std::this_thread::sleep_for(300ms); // the last sound reaches the recorder
+    ASSERT_TRUE(recorder.wait_for_more(0.3, 20s)) << "the last sound reaches the recorder";
     ASSERT_TRUE(recorder.stop());
     EXPECT_EQ(failures, 0);
 
@@ -102,25 +113,27 @@ TEST_F(RealSound, ToneArrivesAtItsLevelLengthAndPitchAndPauseIsSilent) {
     ASSERT_EQ(wav->rate, static_cast<uint32_t>(RATE));
     const auto left = test::first_channel(wav->samples_16(), wav->channels, RATE);
     const auto window = static_cast<std::size_t>(WINDOW_SECONDS * RATE);
-    const auto spans = test::sounding_spans(left, window, 0.05);
-    ASSERT_EQ(spans.size(), 2u) << "sound, the pause, sound again";
-    const test::Span before = spans[0], after = spans[1];
-    const test::Span pause{before.to, after.from};
+    const auto heard = test::split_at_pause(left, window, 0.05);
+    ASSERT_TRUE(heard) << "sound, the pause, sound again";
+    test::expect_dropouts_only(*heard);
 
-    const double played = before.seconds(RATE) + after.seconds(RATE);
-    // Whole windows at the four edges add up to 40 ms; a lost end of the
-    // song or a dropout takes more than the margin below.
-    EXPECT_GT(played, TONE_SECONDS - 0.03);
-    EXPECT_LT(played, TONE_SECONDS + 0.1);
-    EXPECT_NEAR(pause.seconds(RATE), 1.0, 0.2);
-    EXPECT_GT(after.seconds(RATE), 1.0) << "resume brought the sound back";
+    // Each run may lose up to a whole window at each edge; a lost end of the
+    // song takes more than the margin below.
+    const double edges = 2.0 * static_cast<double>(heard->sound.size()) * WINDOW_SECONDS;
+    EXPECT_GT(heard->sound_seconds, TONE_SECONDS - edges + 0.01);
+    EXPECT_LT(heard->sound_seconds, TONE_SECONDS + 0.1);
+    EXPECT_NEAR(heard->pause.seconds(RATE), pause_length.count(), 0.2);
+    EXPECT_GT(heard->after.seconds(RATE), 1.0) << "resume brought the sound back";
 
     const std::size_t margin = 5 * window;
-    for (const auto& span : spans) {
-        EXPECT_NEAR(test::level(left, span.from + margin, span.to - margin),
-                    TONE_AMPLITUDE / std::numbers::sqrt2, 0.02);
-        EXPECT_NEAR(test::pitch(left, span.from + margin, span.to - margin), TONE_HZ, 2.0);
-    }
+    for (const test::Span& run : heard->sound)
+        if (run.to - run.from > 4 * margin) {
+            EXPECT_NEAR(test::level(left, run.from + margin, run.to - margin),
+                        TONE_AMPLITUDE / std::numbers::sqrt2, 0.02);
+        }
+    for (const test::Span& part : {heard->before, heard->after})
+        EXPECT_NEAR(test::pitch(left, part.from + margin, part.to - margin), TONE_HZ, 2.0);
+    const test::Span& pause = heard->pause;
     EXPECT_LT(test::level(left, pause.from + 2 * margin, pause.to - 2 * margin), 0.001);
 }
 
@@ -134,12 +147,12 @@ TEST_F(RealSound, SongEndsWhenTheSoundServerGoesAway) {
     for (int b = 0; b < 8; ++b)
         ASSERT_EQ(output_driver.write(tone.next_block().data(), 4096), 0);
     ASSERT_EQ(kill(static_cast<pid_t>(std::atoll(server)), SIGKILL), 0);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     int result = 0;
     for (int b = 0; b < 200 && result == 0; ++b)
         result = output_driver.write(tone.next_block().data(), 4096);
     EXPECT_EQ(result, -1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
+    EXPECT_LT(Clock::now() - start, 15s);
     output_driver.drain();
     output_driver.close();
 }

@@ -1,7 +1,10 @@
 #include "sound_analysis.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace test {
 
@@ -30,6 +33,35 @@ std::vector<Span> sounding_spans(const Channel& channel, std::size_t window, dou
             spans.push_back({at, at + window});
     }
     return spans;
+}
+
+std::optional<PausedSound> split_at_pause(const Channel& channel, std::size_t window,
+                                          double threshold) {
+    PausedSound heard;
+    heard.sound = sounding_spans(channel, window, threshold);
+    const std::vector<Span>& sound = heard.sound;
+    if (sound.size() < 2) return std::nullopt;
+    const auto silence_before = [&](std::size_t i) { return sound[i].from - sound[i - 1].to; };
+    std::size_t resumed = 1; // the run after the longest silence
+    for (std::size_t i = 2; i < sound.size(); ++i)
+        if (silence_before(i) > silence_before(resumed)) resumed = i;
+    heard.before = {sound.front().from, sound[resumed - 1].to};
+    heard.pause = {sound[resumed - 1].to, sound[resumed].from};
+    heard.after = {sound[resumed].from, sound.back().to};
+    for (std::size_t i = 0; i < sound.size(); ++i) {
+        heard.sound_seconds += sound[i].seconds(channel.rate);
+        if (i > 0 && i != resumed)
+            heard.longest_dropout = std::max(heard.longest_dropout,
+                                             static_cast<double>(silence_before(i)) / channel.rate);
+    }
+    return heard;
+}
+
+void expect_dropouts_only(const PausedSound& heard) {
+    EXPECT_LT(heard.longest_dropout, 0.25) << "a silence besides the pause";
+    if (heard.sound.size() > 2)
+        std::printf("%zu dropouts in the recording, the longest %.3f s\n", heard.sound.size() - 2,
+                    heard.longest_dropout);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace test {
@@ -30,6 +31,22 @@ struct Span {
 // Runs of windows of `window` values whose level is above `threshold`;
 // runs closer than one window are joined.
 std::vector<Span> sounding_spans(const Channel& channel, std::size_t window, double threshold);
+
+// A recording of sound, a pause and sound again, split at its longest
+// silence. Any other silence is a dropout: on a loaded machine the sound
+// server may run dry for a moment, which delays the sound but loses none.
+struct PausedSound {
+    std::vector<Span> sound; // the runs of sound, in order
+    Span before, pause, after;
+    double sound_seconds = 0.0;   // the runs' length together
+    double longest_dropout = 0.0; // seconds
+};
+// None when the recording holds fewer than two runs of sound.
+std::optional<PausedSound> split_at_pause(const Channel& channel, std::size_t window,
+                                          double threshold);
+// Fails the test when a silence besides the pause lasts 0.25 s or more, a
+// gap no loaded machine explains; prints the dropouts there were.
+void expect_dropouts_only(const PausedSound& heard);
 
 // Frequency of a steady tone in values [from, to): the median of the
 // frequencies its rising zero crossings give over windows of 0.1 s, so that

@@ -14,16 +14,20 @@
 #                               prints the new server's process id; it is
 #                               stopped with the first one
 #   XDG_RUNTIME_DIR             the server's private folder (clients find it there)
+#
+# Without pulseaudio, parec and parecord it exits with 77, which the tests
+# report as skipped; with QUAVERLY_REQUIRE_SOUND_TESTS=1 (as in CI) with 1.
 set -u
 
 if [ $# -eq 0 ]; then
     echo "usage: $0 COMMAND [ARGUMENT...]" >&2
     exit 2
 fi
-for tool in pulseaudio parec; do
+for tool in pulseaudio parec parecord; do
     if ! command -v "$tool" >/dev/null; then
         echo "$0: $tool is not installed (Debian: pulseaudio pulseaudio-utils)" >&2
-        exit 1
+        [ "${QUAVERLY_REQUIRE_SOUND_TESTS:-0}" = 1 ] && exit 1
+        exit 77
     fi
 done
 
@@ -87,11 +91,19 @@ trap 'exit 130' INT TERM
 server_pid=$(start_server) || exit 1
 
 # A freshly loaded null sink plays in 2-second blocks; a low-latency reader
-# on its monitor and a short wait make it run in small steps before the
-# command starts.
-parec --device="$sink.monitor" --latency-msec=20 --raw >/dev/null &
+# on its monitor makes it run in small steps once its first block has
+# passed, which is when the reader receives its first sound.
+parec --device="$sink.monitor" --latency-msec=20 --raw |
+    { head -c 1 >/dev/null && touch "$runtime/sink-ready" && exec cat >/dev/null; } &
 reader_pid=$!
-sleep 2.2
+for _ in $(seq 300); do
+    [ -e "$runtime/sink-ready" ] && break
+    sleep 0.1
+done
+if [ ! -e "$runtime/sink-ready" ]; then
+    echo "$0: the sound server's sink plays nothing" >&2
+    exit 1
+fi
 
 export QUAVERLY_SINK=$sink
 export QUAVERLY_SOUND_SERVER_PID=$server_pid
