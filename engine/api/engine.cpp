@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace korv {
@@ -100,6 +101,8 @@ uint32_t notification_for(int32_t rc) {
 // a seek or a volume change waits for the next song, as it does while
 // nothing plays.
 bool song_finished(int32_t rc) {
+    // A new file asked for by the song's result plays on the open device.
+    if (rc != CMD_PLAY_NEW_FILE) output_driver.close();
     {
         const std::lock_guard lock(engine.transport_mutex);
         const int32_t leftover = control_state.pending_command;
@@ -113,15 +116,13 @@ bool song_finished(int32_t rc) {
     return false;
 }
 
-// Plays current_path on a newly opened device; PLAY_RESULT_DEVICE_LOST when
-// the device cannot be opened.
+// Plays current_path, opening the device unless the song before left it
+// open; PLAY_RESULT_DEVICE_LOST when the device cannot be opened.
 int32_t play_current_path() {
     control_state.total_seconds = 0;
     int32_t rc = PLAY_RESULT_DEVICE_LOST;
-    if (output_driver.open() >= 0) {
+    if (output_driver.device_open || output_driver.open() >= 0)
         rc = play_midi_file(current_path_name().c_str());
-        output_driver.close();
-    }
     control_state.current_seconds = 0;
     return rc;
 }
@@ -256,6 +257,7 @@ void engine_play(const char16_t* path) {
         if (engine.playing) {
             if (engine.paused) toggle_pause();
             leave_command(CMD_PLAY_NEW_FILE);
+            interrupt_write();
             return;
         }
         // Set here rather than by the thread, so that a second call before
@@ -264,7 +266,13 @@ void engine_play(const char16_t* path) {
         engine.playing = 1;
     }
     join_player();
-    engine.player = std::thread(player_thread);
+    try {
+        engine.player = std::thread(player_thread);
+    } catch (const std::system_error&) {
+        // No thread to play on: as for a device that cannot be opened.
+        const std::lock_guard lock(engine.transport_mutex);
+        become_idle(NOTIFY_DEVICE_ERROR);
+    }
 }
 
 void engine_play_blocking(const char16_t* path) {

@@ -32,6 +32,7 @@ struct OutputDriver {
     int32_t (*write)(const MixValue* mix, int32_t frames) = nullptr;
     void (*drain)() = nullptr;
     void (*discard)() = nullptr;
+    void (*fade_out)() = nullptr; // drops what is queued after a short fade
     // The song sample of the first frame the next write gives, set by the
     // play loop before each write, so that the driver knows which part of
     // the song each buffer holds (player thread only).

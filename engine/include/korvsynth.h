@@ -104,11 +104,16 @@ KORV_API int32_t korv_set_configuration(const EngineConfig* config) KORV_NOEXCEP
 KORV_API int32_t korv_get_configuration(EngineConfig* config) KORV_NOEXCEPT;
 
 /* Plays a MIDI file (at most 259 units; longer paths are refused) on the
- * engine's player thread; while a song plays, switches to the new file.
+ * engine's player thread; while a song plays, switches to the new file at
+ * once. A player thread that cannot be started gives NOTIFY_DEVICE_ERROR.
  * Program thread. */
 KORV_API void korv_play(const char16_t* path) KORV_NOEXCEPT;
 
-/* Plays a MIDI file on the calling thread and returns when it has ended. */
+/* Plays a MIDI file on the calling thread and returns when it has ended;
+ * returns at once while a song plays. Any one thread that may block that
+ * long (not the one that must take the NOTIFY_* messages meanwhile); the
+ * transport functions, called from the program thread, act on the song,
+ * but a new file asked for is not played. */
 KORV_API void korv_play_blocking(const char16_t* path) KORV_NOEXCEPT;
 
 /* Pauses a playing song, or resumes a paused one. Program thread. */
@@ -166,7 +171,8 @@ KORV_API int32_t korv_set_output(const char16_t* spec) KORV_NOEXCEPT;
 /* Receives the engine's messages up to verbosity `max_level` (0 always ..
  * 4 most detailed) with their kind (0 info, 1 warning, 2 error, 3 fatal,
  * 8 text) and text; NULL discards them (the default). The handler is called
- * on the engine's threads and must not block. */
+ * on the engine's threads and must not block. Program thread, while nothing
+ * plays: the player thread reads the handler without a lock. */
 typedef void (*KorvMessageHandler)(void* context, int32_t kind, int32_t level,
                                    const char16_t* text);
 KORV_API void korv_set_message_handler(KorvMessageHandler handler, void* context,

@@ -23,6 +23,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto DRAIN_POLL = std::chrono::milliseconds(10);
+constexpr int32_t FADE_OUT_PER_SECOND = 100; // fades last 10 ms
 constexpr auto STALL_GRACE = std::chrono::seconds(5);
 // The configured count is not checked elsewhere; this bound keeps the ring's
 // memory sane (256 buffers of 16 KiB).
@@ -50,6 +51,9 @@ struct Driver {
     std::atomic<bool> draining{false};
     std::atomic<bool> failed{false};
     bool full = false; // player thread only
+    // Set by interrupt_write: the write waiting for a buffer (or the next
+    // one) gives up its block, so that the play loop sees its command now.
+    std::atomic<bool> interrupted{false};
     // Signalled while at least one buffer is free.
     platform::ManualResetEvent buffer_free{true};
 
@@ -172,30 +176,50 @@ int32_t give_up() {
     return -1;
 }
 
-bool wait_for_free_buffer() {
+enum class Wait { free, interrupted, stalled };
+
+// Waits until the buffer write fills next is free: buffers come back in
+// order, so it is free exactly when not every buffer is queued.
+Wait wait_for_free_buffer() {
     StallWatch watch;
-    while (!driver.buffer_free.wait_for(watch.remaining()))
-        if (watch.stalled()) return false;
-    return true;
+    for (;;) {
+        if (driver.interrupted.exchange(false)) return Wait::interrupted;
+        if (driver.buffer_free.wait_for(watch.remaining())) {
+            if (driver.queued < driver.buffer_count) return Wait::free;
+            // Woken by an interrupt that is already taken: wait on.
+            driver.buffer_free.reset();
+            if (driver.queued < driver.buffer_count) driver.buffer_free.set();
+        } else if (watch.stalled()) {
+            return Wait::stalled;
+        }
+    }
+}
+
+// The user's pause goes with the reset even while no device is open (a
+// stop between songs): kept, it would hold the next song's device paused
+// with no pause left to undo it.
+// After every buffer was handed back: none is queued, and what comes next
+// is heard right after what was heard so far and the `still_to_play` frames.
+void forget_queue(uint64_t still_to_play) {
+    driver.buffer_free.set();
+    driver.queued = 0;
+    driver.device_frames = platform::wave_out_position(driver.device) + still_to_play;
 }
 
 void reset_device_locked() {
-    if (driver.device == nullptr) return;
     const std::lock_guard queue_guard(driver.queue_lock);
     {
         const std::lock_guard guard(driver.transport_lock);
-        driver.device_paused = true;
         driver.user_paused = false;
         ++driver.resets;
         driver.user_resumed.set();
+        if (driver.device == nullptr) return;
+        driver.device_paused = true;
         apply_transport_locked();
     }
     // Every completion has been delivered when this returns.
     platform::wave_out_reset(driver.device);
-    driver.buffer_free.set();
-    driver.queued = 0;
-    // What comes next is heard right after what was heard so far.
-    driver.device_frames = platform::wave_out_position(driver.device);
+    forget_queue(0);
 }
 
 void close_device() {
@@ -276,6 +300,7 @@ int open_device() {
     driver.device_frames = 0;
     driver.draining = false;
     driver.failed = false;
+    driver.interrupted = false;
     driver.full = false;
     driver.buffer_free.set();
     platform::WaveOut* device = nullptr;
@@ -357,7 +382,14 @@ int32_t write_block(const MixValue* mix, int32_t frames) {
     if (frames == 0) return 0;
     const int32_t count = frames * driver.channels;
     if (driver.write_through) return write_through(mix, count);
-    if (!wait_for_free_buffer()) return give_up();
+    switch (wait_for_free_buffer()) {
+    case Wait::stalled:
+        return give_up();
+    case Wait::interrupted:
+        return 0; // the block is not played
+    case Wait::free:
+        break;
+    }
 
     platform::WaveBuffer& buffer = driver.headers[driver.next_buffer];
     convert_into(buffer, mix, count);
@@ -398,6 +430,23 @@ void drain_device() {
     driver.draining = false;
 }
 
+// What is queued goes unplayed at once, after a short fade of what was to
+// play next, so that the next song's blocks follow without a click. The
+// device keeps playing (the fade, then the next song's first block as soon
+// as it comes): the buffers handed back do not count as running dry.
+void fade_out_device() {
+    if (driver.failed || driver.device == nullptr || driver.write_through) return;
+    driver.draining = true;
+    release_device();
+    {
+        const std::lock_guard queue_guard(driver.queue_lock);
+        const auto fade = static_cast<uint32_t>(output_driver.rate / FADE_OUT_PER_SECOND);
+        platform::wave_out_fade_reset(driver.device, fade);
+        forget_queue(fade);
+    }
+    driver.draining = false;
+}
+
 } // namespace
 
 void output_install() {
@@ -406,6 +455,7 @@ void output_install() {
     output_driver.write = write_block;
     output_driver.drain = drain_device;
     output_driver.discard = drain_device;
+    output_driver.fade_out = fade_out_device;
 }
 
 void set_device_paused(bool paused) {
@@ -418,6 +468,11 @@ void set_device_paused(bool paused) {
     else
         driver.user_resumed.set();
     apply_transport_locked();
+}
+
+void interrupt_write() {
+    driver.interrupted = true;
+    driver.buffer_free.set();
 }
 
 void reset_device() {

@@ -17,6 +17,9 @@ namespace korv {
 //   buffer. 0, or -1 once the device has stopped playing (see below).
 // - drain: lets every queued buffer play, then pauses the device; discard
 //   does exactly the same.
+// - fade_out: hands back every queued buffer unplayed at once, the device
+//   playing a 10 ms fade of what was to come next, and keeps the device
+//   running so that the next song's first block plays as soon as it comes.
 // - close: returns every buffer, closes the device, switches the effects off.
 //
 // A write or drain waits without limit while the user holds the device
@@ -31,6 +34,11 @@ void output_install();
 // the driver would start it; cleared, the device plays again if the driver
 // does not hold it (not yet primed, or drained).
 void set_device_paused(bool paused);
+
+// Makes the write waiting for a buffer, or else the next write, return at
+// once without playing its block (any thread): a new song is asked for and
+// the play loop is to see it now rather than once a buffer has played.
+void interrupt_write();
 
 // Stops a song at once (any thread): every queued buffer is handed back
 // unplayed, the device stays paused, the user's pause is cleared and a write

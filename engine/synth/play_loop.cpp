@@ -10,6 +10,7 @@
 #include "synth/resample.h"
 #include "synth/voice.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -248,10 +249,35 @@ void change_amplification(int32_t amount) {
     control.report_master_volume(settings.amplification);
 }
 
-int32_t write_block(int32_t frames) {
-    output_driver.block_song_time = play_state.song_clock - frames;
+// Writes the buffered frames as one block and starts the buffer afresh; 0,
+// or the play result the output gives (its device or file has ended).
+int32_t write_buffered() {
+    PlayState& ps = play_state;
+    const int32_t frames = ps.buffered_frames;
+    ps.mix_write_pos = mix_buffer.data();
+    ps.buffered_frames = 0;
+    output_driver.block_song_time = ps.song_clock - frames;
     const int32_t rc = output_driver.write(mix_buffer.data(), frames);
     return rc < 0 ? PLAY_RESULT_DEVICE_LOST : rc;
+}
+
+// Renders `count` frames at the write position and keeps them buffered.
+void render_buffered(int32_t count) {
+    PlayState& ps = play_state;
+    render_block(count);
+    ps.buffered_frames += count;
+    ps.mix_write_pos += static_cast<std::ptrdiff_t>(count) * output_channels();
+}
+
+// Scales `frames` frames at `start` linearly down to silence: frame i keeps
+// (frames - 1 - i) / frames of its value, so the last one is silent.
+void fade_to_silence(MixValue* start, int32_t frames) {
+    const int32_t channels = output_channels();
+    for (int32_t i = 0; i < frames; ++i)
+        for (int32_t c = 0; c < channels; ++c) {
+            MixValue& value = start[i * channels + c];
+            value = value * (frames - 1 - i) / frames;
+        }
 }
 
 } // namespace
@@ -338,8 +364,11 @@ int32_t check_commands() {
             return moved ? PLAY_RESULT_MOVED : 0;
         case CMD_STOP:
         case CMD_SKIP_TO_END:
-        case CMD_PLAY_NEW_FILE:
             output_driver.discard();
+            return command;
+        case CMD_PLAY_NEW_FILE:
+            // The next song is wanted now: the old one's queued sound goes.
+            output_driver.fade_out();
             return command;
         case CMD_FAST_FORWARD: {
             const int64_t target = int64_t{ps.song_clock} + amount;
@@ -369,29 +398,42 @@ int32_t check_commands() {
 int32_t render_span(int32_t count) {
     PlayState& ps = play_state;
     if (count == 0) {
-        int32_t rc = ps.buffered_frames > 0 ? write_block(ps.buffered_frames) : 0;
+        const int32_t rc = ps.buffered_frames > 0 ? write_buffered() : 0;
         if (rc == 0) output_driver.drain();
-        ps.mix_write_pos = mix_buffer.data();
-        ps.buffered_frames = 0;
         return rc;
     }
     while (ps.buffered_frames + count >= BLOCK_FRAMES) {
         const int32_t rest = BLOCK_FRAMES - ps.buffered_frames;
-        render_block(rest);
+        render_buffered(rest);
         count -= rest;
-        if (const int32_t rc = write_block(BLOCK_FRAMES)) return rc;
-        ps.mix_write_pos = mix_buffer.data();
-        ps.buffered_frames = 0;
+        if (const int32_t rc = write_buffered()) return rc;
         control.report_current_time(ps.song_clock);
         if (const int32_t rc = check_commands()) return rc;
     }
-    if (count > 0) {
-        render_block(count);
-        ps.buffered_frames += count;
-        ps.mix_write_pos += static_cast<std::ptrdiff_t>(count) * output_channels();
-    }
+    if (count > 0) render_buffered(count);
     return 0;
 }
+
+namespace {
+
+// The two seconds after the end event, for the voices to decay. Voices
+// still sounding at its end fade out over its last 20 ms instead of
+// stopping dead. The fade is rendered in one piece: when the block has too
+// little room left for it, the block goes out early, shorter.
+int32_t render_tail() {
+    PlayState& ps = play_state;
+    const int32_t fade = std::clamp(output_driver.rate / 50, 1, BLOCK_FRAMES);
+    if (const int32_t rc = render_span(2 * output_driver.rate - fade)) return rc;
+    if (ps.buffered_frames + fade > BLOCK_FRAMES) {
+        if (const int32_t rc = write_buffered()) return rc;
+    }
+    MixValue* start = ps.mix_write_pos;
+    render_buffered(fade);
+    fade_to_silence(start, fade);
+    return 0;
+}
+
+} // namespace
 
 int32_t play_song(const SongEvent* events, int32_t, int32_t song_length) {
     PlayState& ps = play_state;
@@ -404,10 +446,10 @@ int32_t play_song(const SongEvent* events, int32_t, int32_t song_length) {
         while (ps.event_cursor->time <= ps.song_clock && ps.event_cursor->kind != EndOfSong)
             dispatch_event(*ps.event_cursor++);
         if (ps.event_cursor->time <= ps.song_clock) {
-            // The end event: two seconds for the voices to decay. A command
-            // that moves the position goes on playing from there, a new file
-            // is played; any other command just cuts the decay short.
-            const int32_t rc = render_span(2 * output_driver.rate);
+            // The end event. A command that moves the position during the
+            // decay goes on playing from there, a new file is played; any
+            // other command just cuts the decay short.
+            const int32_t rc = render_tail();
             if (rc == PLAY_RESULT_MOVED) continue;
             if (rc == CMD_PLAY_NEW_FILE || rc == PLAY_RESULT_DEVICE_LOST) return rc;
             break;

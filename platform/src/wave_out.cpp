@@ -135,6 +135,56 @@ void BufferList::append(BufferList& other) {
     other = {};
 }
 
+namespace {
+
+// Scales one sample of `sample_bytes` at `at` by gain / steps.
+void scale_sample(uint8_t* at, uint32_t sample_bytes, int64_t gain, int64_t steps) {
+    if (sample_bytes == 2) {
+        int16_t sample;
+        std::memcpy(&sample, at, 2);
+        sample = static_cast<int16_t>(sample * gain / steps);
+        std::memcpy(at, &sample, 2);
+    } else {
+        *at = static_cast<uint8_t>((*at - 128) * gain / steps + 128);
+    }
+}
+
+// Copies up to `frames` frames of what the queue plays next into the
+// device's fade tail, each frame one step quieter, the last one silent.
+void copy_fade_locked(WaveOut& device, std::size_t frames) {
+    const WaveFormat& format = device.format;
+    frames = std::min(frames, device.fade_tail.capacity() / format.block_align);
+    device.fade_tail.clear();
+    uint32_t offset = device.head_offset;
+    for (WaveBuffer* buffer = device.queue.head; buffer != nullptr; buffer = buffer->next) {
+        const std::size_t wanted = frames * format.block_align - device.fade_tail.size();
+        const std::size_t part = std::min<std::size_t>(wanted, buffer->length - offset);
+        device.fade_tail.insert(device.fade_tail.end(), buffer->data + offset,
+                                buffer->data + offset + part);
+        offset = 0;
+        if (part == wanted) break;
+    }
+    const std::size_t copied = device.fade_tail.size() / format.block_align;
+    const uint32_t sample_bytes = format.bits_per_sample / 8;
+    for (std::size_t frame = 0; frame < copied; ++frame)
+        for (uint32_t c = 0; c < format.channels; ++c)
+            scale_sample(&device.fade_tail[(frame * format.channels + c) * sample_bytes],
+                         sample_bytes, static_cast<int64_t>(copied - 1 - frame),
+                         static_cast<int64_t>(copied));
+    device.fade_offset = 0;
+}
+
+// Plays from the fade tail first; returns the bytes taken from it.
+std::size_t take_fade_locked(WaveOut& device, uint8_t* out, std::size_t bytes, uint32_t volume) {
+    const std::size_t part = std::min(bytes, device.fade_tail.size() - device.fade_offset);
+    if (out != nullptr && part > 0)
+        copy_with_volume(out, device.fade_tail.data() + device.fade_offset, part, device.format,
+                         static_cast<uint32_t>(device.fade_offset), volume);
+    device.fade_offset += part;
+    return part;
+}
+
+} // namespace
 // Frames still queued after the played ones, counted up to `limit`.
 uint32_t queued_frames_locked(const WaveOut& device, uint32_t limit) {
     uint64_t bytes = 0;
@@ -177,7 +227,7 @@ std::size_t take_sound(WaveOut& device, uint8_t* out, std::size_t bytes) {
     const uint32_t volume = output_volume.load(std::memory_order_relaxed);
     const std::lock_guard guard(device.lock);
     if (device.paused || device.failed) return 0;
-    std::size_t taken = 0;
+    std::size_t taken = take_fade_locked(device, out, bytes, volume);
     while (!device.queue.empty()) {
         WaveBuffer* buffer = device.queue.head;
         const std::size_t part =
@@ -218,7 +268,9 @@ void fail_device(WaveOut& device) {
 bool wait_for_sound(WaveOut& device) {
     std::unique_lock guard(device.lock);
     device.changed.wait(guard, [&] {
-        return device.closing || (!device.paused && !device.failed && !device.queue.empty());
+        return device.closing ||
+               (!device.paused && !device.failed &&
+                (!device.queue.empty() || device.fade_offset < device.fade_tail.size()));
     });
     return !device.closing;
 }
@@ -259,6 +311,12 @@ WaveResult wave_out_open(const WaveFormat& format, WaveDoneCallback done, void* 
     opened->format = format;
     opened->done = done;
     opened->context = context;
+    try {
+        opened->fade_tail.reserve(std::size_t{format.rate} / 50 * format.block_align);
+    } catch (const std::bad_alloc&) {
+        delete opened;
+        return WaveResult::failed;
+    }
     const WaveResult result = choice.backend->open(*opened, choice.target);
     if (result != WaveResult::ok) {
         delete opened;
@@ -361,6 +419,15 @@ WaveResult wave_out_reset(WaveOut* device) {
     // that is stuck (say in a write to its file) never holds up the reset.
     settle_locked(*device, guard);
     return WaveResult::ok;
+}
+
+WaveResult wave_out_fade_reset(WaveOut* device, uint32_t frames) {
+    if (device == nullptr) return WaveResult::bad_argument;
+    {
+        const std::lock_guard guard(device->lock);
+        copy_fade_locked(*device, frames);
+    }
+    return wave_out_reset(device);
 }
 
 uint64_t wave_out_position(WaveOut* device) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -64,6 +65,10 @@ struct WaveOut {
     bool failed = false;
     bool full = false;
     bool closing = false;
+    // Played before the queue: the faded copy that wave_out_fade_reset made
+    // of what the queue was to play next (at most 20 ms, reserved at open).
+    std::vector<uint8_t> fade_tail;
+    std::size_t fade_offset = 0; // bytes of fade_tail already played
 
     // Where the listener is, for wave_out_position: `played` frames have
     // left the queue, the last of them at `played_at`. The backend sets
@@ -79,8 +84,8 @@ struct WaveOut {
 
 // Takes up to `bytes` of sound from the queue (none while paused or failed),
 // copying it to `out` with the output volume applied, or dropping it when
-// `out` is null. Buffers played to their end move to the finished list.
-// Returns the bytes taken.
+// `out` is null, the fade tail of a fade reset first. Buffers played to
+// their end move to the finished list. Returns the bytes taken.
 std::size_t take_sound(WaveOut& device, uint8_t* out, std::size_t bytes);
 
 // Hands every finished buffer back through the callback, without the lock.

@@ -1,7 +1,15 @@
 #include "engine_fixture.h"
 
 #include "platform/text.h"
+#include "wav_reader.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -212,6 +220,37 @@ TEST_F(EngineTest, CommandsWhileAStoppedSongEndsAreForItOrForTheNextFile) {
     EXPECT_TRUE(wait_until_idle());
 }
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+namespace {
+
+// Plays `song` with no address space left for a thread's stack; ends the
+// process with 0 when that gave a device error and an idle engine.
+[[noreturn]] void play_without_room_for_a_thread(const std::u16string& song,
+                                                 RecordingWindow& window) {
+    long pages = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) std::_Exit(2);
+    std::fclose(statm);
+    const rlim_t room = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (2 << 20);
+    const rlimit limit{room, room};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
+    korv_play(song.c_str());
+    const bool reported = window.wait_for(NOTIFY_DEVICE_ERROR, 1, 5s);
+    std::_Exit(reported && korv_get_status() == 0 ? 0 : 1);
+}
+
+} // namespace
+
+// korv_play cannot start its player thread: a device error and an idle
+// engine, not the end of the host program.
+TEST_F(EngineTest, APlayerThreadThatCannotStartIsADeviceError) {
+    korv_set_output(u"null");
+    const std::u16string song = song_file("unplayed", 2);
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process: no thread stacks cached
+    EXPECT_EXIT(play_without_room_for_a_thread(song, window), ::testing::ExitedWithCode(0), "");
+}
+#endif
+
 TEST_F(EngineTest, LongPathsAreRefusedAndNothingIsPosted) {
     const std::u16string long_path(300, u'a');
     korv_play(long_path.c_str());
@@ -344,4 +383,28 @@ TEST_F(EngineTest, SongLengthIsTheEnginesTotalWithoutTheTail) {
     endless.tempo(0, 0xFFFFFF).note_on(0, 0, 60, 100).note_off(0x0FFFFFFF, 0, 60).end();
     EXPECT_EQ(korv_get_song_length(write_song("endless.mid", smf(0, 1, {endless})).c_str()),
               INT32_MAX);
+}
+
+TEST_F(EngineTest, SongsEndInSilenceWithFreepats) {
+    const char* freepats = "/etc/timidity/freepats.cfg";
+    if (!std::filesystem::exists(freepats)) GTEST_SKIP() << "freepats is not installed";
+    platform::copy_to_buffer(platform::utf8_to_utf16(freepats), config.ConfigFile, 256);
+    ASSERT_EQ(korv_set_configuration(&config), 0);
+    // A short celesta note: its long release still sounds when the
+    // two-second tail ends, and used to stop dead at about -55 dBFS.
+    Track track;
+    track.program(0, 0, 8).note_on(0, 0, 72, 127).note_off(24, 0, 72).end();
+    render(write_song("celesta.mid", smf(0, 240, {track})), "celesta.wav");
+    const auto wav = read_wav(dir.path() / "celesta.wav");
+    ASSERT_TRUE(wav);
+    const std::vector<int16_t> samples = wav->samples_16();
+    ASSERT_GT(samples.size(), 22050u * 2 * 2);
+    const auto peak = [&](std::size_t from_end, std::size_t count) {
+        int level = 0;
+        for (std::size_t i = samples.size() - from_end; i < samples.size() - from_end + count; ++i)
+            level = std::max(level, std::abs(int{samples[i]}));
+        return 20.0 * std::log10(std::max(level, 1) / 32768.0);
+    };
+    EXPECT_GT(peak(2 * 441, 2 * 100), -55.0); // still sounding when the fade begins
+    EXPECT_LT(peak(2 * 22, 2 * 22), -60.0);   // the last millisecond
 }

@@ -47,6 +47,13 @@ TEST_F(ConfigFileTest, FillsASlotWithItsOptions) {
     EXPECT_EQ(slot.strip_tail, -1);
 }
 
+TEST_F(ConfigFileTest, TheLargestAmplificationAndNoteAreAccepted) {
+    const Parsed p = parse_text("bank 0\n1 x amp=800 note=127\n");
+    ASSERT_EQ(p.result, 0) << p.errors;
+    EXPECT_EQ((*tone_banks[0])[1].amp, 800);
+    EXPECT_EQ((*tone_banks[0])[1].note, 127);
+}
+
 TEST_F(ConfigFileTest, ReassigningASlotResetsItsOptions) {
     ASSERT_EQ(parse_text("drumset 7\n35 kick note=30 strip=tail keep=loop\n").result, 0);
     const PatchSlot& slot = (*drum_sets[7])[35];

@@ -101,6 +101,24 @@ TEST(SmfReader, ALengthProbeLeavesTheSongsRunningStatusAlone) {
     EXPECT_EQ(nodes->back(), (Node{0, 0, NoteOn, 0x3E, 0x40}));
 }
 
+TEST(SmfReader, VariableLengthDeltasGiveTheirTicks) {
+    const std::pair<std::string, int32_t> cases[] = {
+        {std::string(1, '\0'), 0},
+        {"\x7F", 127},
+        {std::string("\x81\x00", 2), 128},
+        {"\xFF\x7F", 16383},
+        {"\xFF\xFF\xFF\x7F", (1 << 28) - 1},
+        {std::string("\x81\x80\x80\x80\x00", 5), 1 << 28}, // five bytes: read on, pinned there
+    };
+    for (const auto& [delta, tick] : cases) {
+        Track track;
+        track.raw(delta).raw({0x90, 60, 1}).end();
+        const auto nodes = test::read_nodes(smf(0, 96, {track}));
+        ASSERT_TRUE(nodes);
+        EXPECT_EQ(nodes->back().time, tick) << tick;
+    }
+}
+
 TEST(SmfReader, ControllersBecomeEvents) {
     Track track;
     track.controller(0, 2, 0, 8)

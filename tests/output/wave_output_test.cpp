@@ -297,6 +297,16 @@ TEST_F(OutputDriverTest, WritesDuringAResetAreCountedAsTheDeviceHoldsThem) {
     EXPECT_FALSE(log.contains(STOPPED));
 }
 
+TEST_F(OutputDriverTest, AStopWhileNoDeviceIsOpenClearsThePause) {
+    // A pause and a stop between two songs: the next song's device plays.
+    korv::set_device_paused(true);
+    korv::reset_device();
+    open_null();
+    Writer writer;
+    EXPECT_TRUE(wait_until([&] { return writer.written() >= 6; }));
+    ASSERT_TRUE(writer.stop());
+}
+
 TEST_F(OutputDriverTest, ReportsWhyItCannotOpen) {
     const auto missing = folder.path() / "missing" / "song.wav";
     struct Case {

@@ -32,6 +32,8 @@ TEST(LegacyText, ChoosesTheEncodingByTheRule) {
         {"(\xA9) 1997 Seth", u"(\u00A9) 1997 Seth"},             // lone Latin-1 copyright sign
         {"\x80 \x81 \x9F", u"\u20AC \u0081 \u0178"},             // Windows-1252, undefined kept
         {"\x83", u"\u0192"},                                     // lead byte without trail
+        {"\x81\x79\x83\x65\x81\x7A", u"\u3010\u30C6\u3011"},     // lead byte 0x81: 【テ】
+        {"\xFA\x40\x83\x65", u"\u2170\u30C6"},                   // lead byte 0xFA (NEC-IBM)
     };
     for (const Case& c : cases)
         EXPECT_EQ(legacy_text_to_utf16(c.bytes), c.expected) << c.bytes;

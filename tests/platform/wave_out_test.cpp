@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -70,6 +71,15 @@ struct SoundBlocks {
     std::vector<std::vector<int16_t>> storage;
     std::vector<WaveBuffer> headers;
 };
+
+bool wait_for_file_size(const std::filesystem::path& path, std::uintmax_t bytes) {
+    for (int i = 0; i < 500; ++i) {
+        std::error_code error;
+        if (std::filesystem::file_size(path, error) >= bytes) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
 
 class WaveOutTest : public ::testing::Test {
 protected:
@@ -193,6 +203,29 @@ TEST_F(WaveOutTest, ResetHandsBackEveryQueuedBufferBeforeItReturns) {
     EXPECT_EQ(completions.buffers().size(), 4u);
     for (auto& header : blocks.headers)
         EXPECT_EQ(platform::wave_out_unprepare(device, &header), WaveResult::ok);
+    close();
+}
+
+TEST_F(WaveOutTest, FadeResetFadesWhatPlaysOutThenHandsEverythingBack) {
+    const auto path = folder.path() / "out.wav";
+    open("wav:" + path.string(), pcm_format(2, 8000, 16));
+    ASSERT_EQ(platform::wave_out_pause(device), WaveResult::ok); // the fade waits for it
+    SoundBlocks blocks(3, 1000);
+    queue_all(blocks);
+    ASSERT_EQ(platform::wave_out_fade_reset(device, 100), WaveResult::ok);
+    EXPECT_EQ(completions.buffers().size(), 3u); // handed back at once
+    ASSERT_EQ(platform::wave_out_restart(device), WaveResult::ok);
+    ASSERT_TRUE(wait_for_file_size(path, 44 + 400));
+    close();
+    // A hundred frames, each one step quieter, the last silent; nothing after.
+    const auto samples = test::read_wav(path).value_or(test::WavFile{}).samples_16();
+    ASSERT_EQ(samples.size(), 200u);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        EXPECT_EQ(samples[i], blocks.storage[0][i] * static_cast<int>(99 - i / 2) / 100) << i;
+
+    // With nothing queued there is nothing to fade.
+    open("null", pcm_format(2, 8000, 16));
+    EXPECT_EQ(platform::wave_out_fade_reset(device, 100), WaveResult::ok);
     close();
 }
 

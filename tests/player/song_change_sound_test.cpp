@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -102,24 +103,33 @@ private slots:
         QTest::qWait(1500);
         QVERIFY(recorder->stop());
 
-        const auto recording = analyse(file);
-        QVERIFY(recording && !recording->spans.empty());
+        const auto wav = test::read_wav(file.toStdString());
+        QVERIFY(wav.has_value());
+        const test::Channel channel = test::first_channel(wav->samples_16(), wav->channels, RATE);
         const double command = secondsSince(recordingStart, next);
-        // The old song may sound on for what was queued; the next song's
-        // sound is the first that starts after a silence following the command.
-        std::optional<test::Span> nextSong;
-        double silence = 0;
-        for (std::size_t i = 1; i < recording->spans.size(); ++i) {
-            const test::Span& span = recording->spans[i];
-            if (double(span.from) / RATE < command) continue;
-            nextSong = span;
-            silence = double(span.from - recording->spans[i - 1].to) / RATE;
-            break;
+        // The old song fades out and the next one may follow at once, with
+        // no silence between: the next song is where its own pitch begins
+        // (an octave above the first's), scanned in steps of 1 ms, which
+        // also count the silent milliseconds.
+        const std::size_t tenth = RATE / 10, step = RATE / 1000;
+        const std::size_t from = static_cast<std::size_t>(command * RATE);
+        QVERIFY(channel.values.size() > from + 2 * tenth);
+        const double nextPitch =
+            test::pitch(channel, channel.values.size() - 6 * tenth, channel.values.size() - tenth);
+        std::optional<std::size_t> nextSong;
+        std::size_t silent = 0;
+        for (std::size_t at = from; at + tenth <= channel.values.size(); at += step) {
+            if (test::level(channel, at, at + step) < THRESHOLD) ++silent;
+            if (test::level(channel, at, at + tenth) > 2 * THRESHOLD &&
+                std::abs(test::pitch(channel, at, at + tenth) - nextPitch) < 0.01 * nextPitch) {
+                nextSong = at;
+                break;
+            }
         }
         QVERIFY2(nextSong.has_value(), "the next song never sounded");
-        const double toSound = double(nextSong->from) / RATE - command;
+        const double toSound = double(*nextSong) / RATE - command;
         std::printf("song change by Next: silence %.0f ms, command to next sound %.0f ms\n",
-                    silence * 1000, toSound * 1000);
+                    double(silent), toSound * 1000);
     }
 
     // Repeat All: the end of one song to the first sound of the next. The

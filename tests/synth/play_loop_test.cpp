@@ -19,7 +19,8 @@ namespace {
 // Counts what the play loop hands to the output driver.
 struct OutputLog {
     int64_t frames_written = 0;
-    int writes = 0, drains = 0, discards = 0;
+    int writes = 0, drains = 0, discards = 0, fades = 0;
+    std::vector<MixValue> left; // the left value of every frame written
 };
 OutputLog output_log;
 
@@ -28,14 +29,18 @@ protected:
     void SetUp() override {
         SynthTest::SetUp();
         output_log = {};
-        saved_ = {output_driver.write, output_driver.drain, output_driver.discard};
-        output_driver.write = [](const MixValue*, int32_t frames) {
+        saved_ = {output_driver.write, output_driver.drain, output_driver.discard,
+                  output_driver.fade_out};
+        output_driver.write = [](const MixValue* mix, int32_t frames) {
+            for (int32_t i = 0; i < frames; ++i)
+                output_log.left.push_back(mix[2 * i]);
             output_log.frames_written += frames;
             ++output_log.writes;
             return 0;
         };
         output_driver.drain = [] { ++output_log.drains; };
         output_driver.discard = [] { ++output_log.discards; };
+        output_driver.fade_out = [] { ++output_log.fades; };
         instrument_.sample_count = 1;
         instrument_.samples = std::make_unique<PatchSample[]>(1);
         instrument_.samples[0] = sample_of(std::vector<int16_t>(50000, 3000));
@@ -51,7 +56,8 @@ protected:
     }
     void TearDown() override {
         (*tone_banks[0])[0].instrument = nullptr;
-        std::tie(output_driver.write, output_driver.drain, output_driver.discard) = saved_;
+        std::tie(output_driver.write, output_driver.drain, output_driver.discard,
+                 output_driver.fade_out) = saved_;
         SynthTest::TearDown();
     }
     void start(std::vector<SongEvent> events) {
@@ -70,7 +76,7 @@ protected:
     std::vector<SongEvent> events_;
     int32_t unused_ = 0;
     std::tuple<decltype(output_driver.write), decltype(output_driver.drain),
-               decltype(output_driver.discard)>
+               decltype(output_driver.discard), decltype(output_driver.fade_out)>
         saved_;
 };
 
@@ -103,6 +109,25 @@ TEST_F(PlayLoopTest, ASongRendersItsLengthAndTwoSecondsOfDecay) {
     EXPECT_EQ(output_log.discards, 0);
 }
 
+TEST_F(PlayLoopTest, VoicesStillSoundingFadeOutOverTheTailsLast20Ms) {
+    // A key held through the end on a constant sample: a steady level until
+    // the fade. The second song's fade would straddle a block boundary.
+    for (int32_t end : {30000, 30700}) {
+        output_log = {};
+        play({event(0, NoEvent, 0), note_on(0, 60), end_at(end)});
+        const std::vector<MixValue>& left = output_log.left;
+        ASSERT_EQ(std::ssize(left), end + 2 * 44100) << end;
+        constexpr int32_t FADE = 882; // 20 ms at 44100 Hz
+        const auto fade_start = left.end() - FADE;
+        const MixValue steady = *(fade_start - 1);
+        EXPECT_GT(steady, 0);
+        EXPECT_EQ(*(fade_start - 1000), steady) << end;
+        for (int32_t i = 0; i < FADE; ++i)
+            ASSERT_EQ(fade_start[i], steady * (FADE - 1 - i) / FADE) << end << ", frame " << i;
+        EXPECT_EQ(left.back(), 0);
+    }
+}
+
 TEST_F(PlayLoopTest, CommandsActBetweenBlocks) {
     const std::vector<SongEvent> song = {event(0, NoEvent, 0), note_on(0, 60), end_at(441000)};
     struct Case {
@@ -110,13 +135,14 @@ TEST_F(PlayLoopTest, CommandsActBetweenBlocks) {
         int32_t skip_or_target;
         int32_t result;
         int discards;
+        int fades;
     };
     const Case cases[] = {
-        {CMD_STOP, 0, CMD_STOP, 1},
-        {CMD_SKIP_TO_END, 0, CMD_SKIP_TO_END, 1},
-        {CMD_PLAY_NEW_FILE, 0, CMD_PLAY_NEW_FILE, 1},
-        {CMD_FAST_FORWARD, 20, CMD_SKIP_TO_END, 0}, // past the end: no discard
-        {CMD_SEEK, 30, CMD_SKIP_TO_END, 1},         // past the end: discarded first
+        {CMD_STOP, 0, CMD_STOP, 1, 0},
+        {CMD_SKIP_TO_END, 0, CMD_SKIP_TO_END, 1, 0},
+        {CMD_PLAY_NEW_FILE, 0, CMD_PLAY_NEW_FILE, 0, 1}, // the queued sound goes at once
+        {CMD_FAST_FORWARD, 20, CMD_SKIP_TO_END, 0, 0},   // past the end: no discard
+        {CMD_SEEK, 30, CMD_SKIP_TO_END, 1, 0},           // past the end: discarded first
     };
     for (const Case& c : cases) {
         output_log = {};
@@ -126,6 +152,7 @@ TEST_F(PlayLoopTest, CommandsActBetweenBlocks) {
         EXPECT_EQ(play(song), c.result) << c.command;
         EXPECT_EQ(output_log.frames_written, BLOCK_FRAMES) << c.command;
         EXPECT_EQ(output_log.discards, c.discards) << c.command;
+        EXPECT_EQ(output_log.fades, c.fades) << c.command;
     }
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <utility>
 
 namespace korvplay {
 namespace {
@@ -119,7 +120,9 @@ struct Session {
     MessageLog messages;
     Terminal terminal;
     int32_t rate = 22050;
-    bool faulty_configuration = false; // played with what it defined before its errors
+    bool faulty_configuration = false;      // played with what it defined before its errors
+    const std::string* next_file = nullptr; // the file after the one playing, if any
+    bool next_asked = false; // the engine was asked for it while the last song played
 };
 
 std::string clock_text(int seconds) {
@@ -167,6 +170,19 @@ void wait_until_idle(Session& s) {
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     while (korv_get_status() != 0 && Clock::now() < deadline)
         s.notifications.take(50);
+}
+
+// Asks the engine for the next file while a song plays, so that it follows
+// at once, without the old song's queued sound; false when there is none to
+// ask for this way (the last file, or rendering to WAV files, where each
+// song needs its own output).
+bool ask_for_next(Session& s) {
+    if (s.next_file == nullptr || !s.options.output.empty() ||
+        !std::filesystem::exists(*s.next_file))
+        return false;
+    korv_play(platform::utf8_to_utf16(*s.next_file).c_str());
+    s.next_asked = true;
+    return true;
 }
 
 // Prints the words while a song plays: each line once its first syllable
@@ -220,7 +236,10 @@ Outcome play_to_output(Session& s, const std::string& file, const std::u16string
         const std::string title = title_of(path);
         std::printf("%s%s%s\n", file.c_str(), title.empty() ? "" : ": ", title.c_str());
     }
-    korv_play(path.c_str());
+    // A song asked for while the last one played: what comes before its
+    // loading is the last one's.
+    bool loading = std::exchange(s.next_asked, false);
+    if (!loading) korv_play(path.c_str());
     // A rendered song's words go to its LRC file, not to the screen.
     LyricPrinter lyrics(s.options.lyrics, s.terminal.interactive());
     bool started = false, ended = false, device_error = false;
@@ -233,8 +252,11 @@ Outcome play_to_output(Session& s, const std::string& file, const std::u16string
         case NOTIFY_PLAYING:
             started = true;
             break;
+        case NOTIFY_FILE_LOADING:
+            loading = false;
+            break;
         case NOTIFY_ENDED:
-            ended = true;
+            ended = !loading;
             break;
         case NOTIFY_DEVICE_ERROR:
             device_error = true;
@@ -279,6 +301,7 @@ Outcome play_to_output(Session& s, const std::string& file, const std::u16string
             break;
         }
         if (outcome != Outcome::Played) {
+            if (outcome == Outcome::Next && ask_for_next(s)) break;
             korv_stop();
             wait_until_idle(s);
             break;
@@ -464,7 +487,10 @@ bool configure(Session& s) {
 // Plays (or describes) every file until one asks to quit or finds no device.
 int play_all(Session& session) {
     int status = 0;
-    for (const std::string& file : session.options.files) {
+    const std::vector<std::string>& files = session.options.files;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& file = files[i];
+        session.next_file = i + 1 < files.size() ? &files[i + 1] : nullptr;
         const Outcome outcome =
             session.options.info ? describe_file(session, file) : play_file(session, file);
         if (outcome == Outcome::Failed) status = 1;

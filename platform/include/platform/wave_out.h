@@ -107,6 +107,11 @@ QV_PLATFORM_API WaveResult wave_out_restart(WaveOut* device);
 // delivered on another thread. The pause state is not changed.
 QV_PLATFORM_API WaveResult wave_out_reset(WaveOut* device);
 
+// A reset without a click: the device keeps a copy of the next `frames`
+// frames of the queue (at most 20 ms), faded down to silence, plays it before
+// whatever is written next, and hands every queued buffer back unplayed as
+// wave_out_reset does. A paused device plays the fade once it restarts.
+QV_PLATFORM_API WaveResult wave_out_fade_reset(WaveOut* device, uint32_t frames);
 // The frames of sound heard since the device was opened: what the backend
 // has played, less what it still holds before the speakers, followed in
 // real time between the backend's takes. Stands still while paused; buffers

@@ -16,6 +16,7 @@ void install_silent_output(int32_t rate) {
     korv::output_driver.write = [](const korv::MixValue*, int32_t) { return 0; };
     korv::output_driver.drain = [] {};
     korv::output_driver.discard = [] {};
+    korv::output_driver.fade_out = [] {};
 }
 
 } // namespace fuzzing
