@@ -157,6 +157,7 @@ private slots:
         QTest::newRow("none, another: the next") << int(RepeatNone) << 0 << 1 << true;
         QTest::newRow("all, the last: the first") << int(RepeatAll) << 2 << 0 << true;
         QTest::newRow("one: the same again") << int(RepeatOne) << 1 << 1 << true;
+        QTest::newRow("stored 3, the last: the first") << 3 << 2 << 0 << true;
     }
 
     void theRepeatModeDecidesWhatFollowsTheEnd() {
