@@ -62,7 +62,8 @@ void BM_MprisPlayPause(benchmark::State& state) {
 }
 
 void BM_MprisGetMetadata(benchmark::State& state) {
-    controls->player.track_ = MediaTrack{1, QStringLiteral("Song"), QStringLiteral("/a.mid"), 1};
+    controls->player.track_ =
+        MediaTrack{1, QStringLiteral("Song"), QStringLiteral("/a.mid"), 1, QString()};
     auto message = QDBusMessage::createMethodCall(
         QString::fromLatin1(Mpris::SERVICE), QString::fromLatin1(Mpris::PATH),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));

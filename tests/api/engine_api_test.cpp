@@ -399,12 +399,14 @@ TEST_F(EngineTest, SongsEndInSilenceWithFreepats) {
     ASSERT_TRUE(wav);
     const std::vector<int16_t> samples = wav->samples_16();
     ASSERT_GT(samples.size(), 22050u * 2 * 2);
-    const auto peak = [&](std::size_t from_end, std::size_t count) {
+    // The loudest of `frames` stereo frames starting `from_end` frames before the end.
+    const auto peak = [&](std::size_t from_end, std::size_t frames) {
+        const std::size_t first = samples.size() - 2 * from_end;
         int level = 0;
-        for (std::size_t i = samples.size() - from_end; i < samples.size() - from_end + count; ++i)
+        for (std::size_t i = first; i < first + 2 * frames; ++i)
             level = std::max(level, std::abs(int{samples[i]}));
         return 20.0 * std::log10(std::max(level, 1) / 32768.0);
     };
-    EXPECT_GT(peak(2 * 441, 2 * 100), -55.0); // still sounding when the fade begins
-    EXPECT_LT(peak(2 * 22, 2 * 22), -60.0);   // the last millisecond
+    EXPECT_GT(peak(441, 100), -55.0); // still sounding when the fade begins
+    EXPECT_LT(peak(22, 22), -60.0);   // the last millisecond
 }

@@ -33,7 +33,7 @@ protected:
                   output_driver.fade_out};
         output_driver.write = [](const MixValue* mix, int32_t frames) {
             for (int32_t i = 0; i < frames; ++i)
-                output_log.left.push_back(mix[2 * i]);
+                output_log.left.push_back(mix[2 * std::ptrdiff_t{i}]);
             output_log.frames_written += frames;
             ++output_log.writes;
             return 0;
