@@ -98,7 +98,7 @@ wait_for() { # wait_for SECONDS COMMAND...
     return 1
 }
 in_playlist() { grep -qxF -- "$1" "$playlist" 2>/dev/null; }
-window_up() { xdotool search --name "Quaverly for MIDI" >/dev/null 2>&1; }
+window_up() { xdotool search --name "Quaverly" >/dev/null 2>&1; }
 
 # 1. Files given on the command line join the saved list; the first plays.
 cd "$home/songs"
@@ -129,7 +129,7 @@ check "the long path is saved whole" wait_for 10 in_playlist "$deep/long.mid"
 sleep 1 # the list goes on: past its end, to its first song
 
 # 4. Next onto the missing file while a song plays: reported, then skipped.
-xdotool search --name "Quaverly for MIDI" windowactivate --sync >/dev/null 2>&1 || true
+xdotool search --name "Quaverly" windowactivate --sync >/dev/null 2>&1 || true
 xdotool key Down
 sleep 0.3
 shot 4-missing-file
