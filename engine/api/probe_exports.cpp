@@ -5,8 +5,10 @@
 #include "midi/event_timing.h"
 
 #include "platform/regular_file.h"
-
 #include "platform/text.h"
+
+#include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -50,6 +52,15 @@ KORV_API int32_t korv_get_song_length(const char16_t* path) noexcept {
     const platform::RegularFile file =
         platform::open_regular_file(platform::utf16_to_utf8(path).c_str());
     return file ? korv::song_milliseconds(file.get()) : -1;
+}
+
+KORV_API int32_t korv_get_song_length_from_buff(const void* data, int32_t size) noexcept {
+    if (data == nullptr || size <= 0) return -1;
+    // The image is read as a file opened for reading only (the bytes are
+    // never written), so that files and images are timed by the one reader.
+    const std::unique_ptr<std::FILE, platform::FileCloser> image(
+        fmemopen(const_cast<void*>(data), static_cast<std::size_t>(size), "rb"));
+    return image ? korv::song_milliseconds(image.get()) : -1;
 }
 
 } // extern "C"

@@ -210,6 +210,11 @@ KORV_API int32_t korv_get_lyric(int32_t index, KorvLyric* entry, char16_t* text,
  * file. Any thread, also while a song plays; it sends no message. */
 KORV_API int32_t korv_get_song_length(const char16_t* path) KORV_NOEXCEPT;
 
+/* As korv_get_song_length, on a MIDI file image (an RMID file too) of `size`
+ * bytes in memory; -1 also for no data. Any thread, also while a song plays;
+ * it sends no message. */
+KORV_API int32_t korv_get_song_length_from_buff(const void* data, int32_t size) KORV_NOEXCEPT;
+
 #ifdef __cplusplus
 }
 #endif

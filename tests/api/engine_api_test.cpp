@@ -348,8 +348,9 @@ TEST_F(EngineTest, SongLengthIsTheEnginesTotalWithoutTheTail) {
     korv_set_output(u"null");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::u16string path =
-            write_song(std::string(c.name) + ".mid", smf(1, c.division, {c.track}));
+        const std::string song = smf(1, c.division, {c.track});
+        const std::string wrapped = rmid(song);
+        const std::u16string path = write_song(std::string(c.name) + ".mid", song);
         const std::u16string playing = song_file("playing", 20);
         window.clear();
         korv_play(path.c_str());
@@ -360,16 +361,24 @@ TEST_F(EngineTest, SongLengthIsTheEnginesTotalWithoutTheTail) {
         korv_play(playing.c_str());
         ASSERT_TRUE(window.wait_for(NOTIFY_PLAYING));
         int32_t length = 0;
+        int32_t image_length = 0;
+        int32_t rmid_length = 0;
         std::thread::id reader;
         std::thread([&] {
             reader = std::this_thread::get_id();
             length = korv_get_song_length(path.c_str());
+            image_length =
+                korv_get_song_length_from_buff(song.data(), static_cast<int32_t>(song.size()));
+            rmid_length = korv_get_song_length_from_buff(wrapped.data(),
+                                                         static_cast<int32_t>(wrapped.size()));
             EXPECT_EQ(korv_get_song_length(write_song("bad.mid", "MThd, but not a song").c_str()),
                       -1);
         }).join();
         korv_stop();
         ASSERT_TRUE(wait_until_idle());
         EXPECT_NEAR(length, c.milliseconds, 1);
+        EXPECT_EQ(image_length, length);
+        EXPECT_EQ(rmid_length, length);
         EXPECT_EQ(length / 1000, total - 2);
         const std::lock_guard lock(log.mutex);
         EXPECT_EQ(std::count(log.threads.begin(), log.threads.end(), reader), 0);
@@ -383,6 +392,25 @@ TEST_F(EngineTest, SongLengthIsTheEnginesTotalWithoutTheTail) {
     endless.tempo(0, 0xFFFFFF).note_on(0, 0, 60, 100).note_off(0x0FFFFFFF, 0, 60).end();
     EXPECT_EQ(korv_get_song_length(write_song("endless.mid", smf(0, 1, {endless})).c_str()),
               INT32_MAX);
+}
+
+// An image in memory is timed as the same song's file is; what is no whole
+// song, cut short or no MIDI file at all, has no length.
+TEST_F(EngineTest, SongLengthOfAnImageIsTheFilesLength) {
+    const std::filesystem::path fixture = data_dir() / "midi" / "mma_tempo.mid";
+    const std::string song = read_file(fixture);
+    const auto size = static_cast<int32_t>(song.size());
+    const int32_t length = korv_get_song_length(platform::utf8_to_utf16(fixture.string()).c_str());
+    EXPECT_NEAR(length, 31320 - 500,
+                50); // its last end of track less the rest before its first note
+    EXPECT_EQ(korv_get_song_length_from_buff(song.data(), size), length);
+    EXPECT_EQ(korv_get_song_length_from_buff(song.data(), size / 2), -1);
+    EXPECT_EQ(korv_get_song_length_from_buff(song.data(), 13), -1); // the header cut short
+    const std::string garbage(4096, '\x5A');
+    EXPECT_EQ(korv_get_song_length_from_buff(garbage.data(), 4096), -1);
+    EXPECT_EQ(korv_get_song_length_from_buff(song.data(), 0), -1);
+    EXPECT_EQ(korv_get_song_length_from_buff(song.data(), -1), -1);
+    EXPECT_EQ(korv_get_song_length_from_buff(nullptr, size), -1);
 }
 
 TEST_F(EngineTest, SongsEndInSilenceWithFreepats) {
