@@ -7,6 +7,7 @@
 #include "app/display/display_strip.h"
 #include "app/input/commands.h"
 #include "app/playlist/archive_members.h"
+#include "app/playlist/length_delegate.h"
 #include "app/playlist/m3u.h"
 #include "app/playlist/playlist.h"
 #include "smf_builder.h"
@@ -189,7 +190,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(run.tempFolder() + QStringLiteral("/C:")));
     }
 
-    // A member larger than any MIDI file is listed but never extracted.
+    // A member larger than any MIDI file is listed but never extracted, nor
+    // decoded for its length.
     void aHugeMemberIsNotExtracted() {
         PlayerRun run;
         run.start();
@@ -200,6 +202,15 @@ private slots:
         QCOMPARE(lineTexts(*run.window), QStringList{QStringLiteral("Huge")});
         QCOMPARE(run.current(), 0);
         QVERIFY(!QFileInfo::exists(run.tempFolder() + QStringLiteral("/huge.mid")));
+        // Lengths are read in turn: once the next line's is known, so is the member's.
+        run.window->playlist().AddFile(
+            run.file(QStringLiteral("small.lzh"),
+                     storedArchive("small.mid", midi.left(qsizetype(song.size())))));
+        const auto length = [&](int line) {
+            return run.window->list().item(line)->data(LENGTH_ROLE).toString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(length(1), QStringLiteral("0:01"), 20000);
+        QVERIFY(length(0).isEmpty());
     }
 
     // What is not a regular file is skipped at once, wherever it is named:

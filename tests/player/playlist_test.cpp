@@ -7,6 +7,7 @@
 #include "app/playlist/length_delegate.h"
 #include "app/playlist/m3u.h"
 #include "app/playlist/playlist.h"
+#include "temp_dir.h"
 
 #include <QDir>
 #include <QListWidget>
@@ -129,6 +130,52 @@ private slots:
         QVERIFY(inkIn(3, right - 160, right - 80) > 0);
         QCOMPARE(inkIn(3, right - 56, right - 34), 0);
         QVERIFY(inkIn(3, right - 30, right) > 0);
+    }
+
+    // A member's length is read from the member decoded into memory: the
+    // same as its song's as a file, none for a damaged member, and nothing
+    // is written to the temporary folder. The songs are those of the reader's
+    // fixtures (tests/data/lha, see its manifest): compressed in A_lh5_L1 and
+    // stored in A_lh0_L1, from which they are cut out as files.
+    void membersShowTheSongsLengthFromMemory() {
+        PlayerRun run;
+        run.start();
+        const auto fixture = [](const char* name) {
+            QFile file(QString::fromStdString((test::data_dir() / "lha" / name).string()));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray compressed = fixture("A_lh5_L1.lzh");
+        QByteArray damaged = compressed;
+        // Late in the second song's packed data: its start, which the
+        // listing decodes, is whole; the song is not.
+        damaged[62538 + 850] = char(damaged[62538 + 850] ^ 0x55);
+        Playlist& playlist = run.window->playlist();
+        // The damaged archive first: the lengths are read in turn, so once
+        // the others are known, so are its members'.
+        QCOMPARE(playlist.AddFile(run.file(QStringLiteral("damaged.lzh"), damaged)), 3);
+        QCOMPARE(playlist.AddFile(run.file(QStringLiteral("songs.lzh"), compressed)), 3);
+        const QByteArray stored = fixture("A_lh0_L1.lzh");
+        struct Song {
+            qsizetype start;
+            qsizetype size;
+        };
+        for (const Song song : {Song{58, 7890}, Song{155269 + 57, 13241}, Song{168567 + 38, 8654}})
+            QCOMPARE(playlist.AddFile(run.file(QStringLiteral("%1.mid").arg(song.start),
+                                               stored.mid(song.start, song.size))),
+                     1);
+        const auto length = [&](int line) {
+            return run.window->list().item(line)->data(LENGTH_ROLE).toString();
+        };
+        for (int line = 6; line < 9; ++line)
+            QTRY_VERIFY_WITH_TIMEOUT(!length(line).isEmpty(), 20000);
+        for (int line = 3; line < 6; ++line)
+            QTRY_COMPARE_WITH_TIMEOUT(length(line), length(line + 3), 20000);
+        QVERIFY(length(1).isEmpty());
+        QCOMPARE(length(0), length(3)); // the damaged archive's sound members
+        QCOMPARE(length(2), length(5));
+        QVERIFY(QDir(run.tempFolder())
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                    .isEmpty());
     }
 
     void savedPlaylistHoldsThePathsInOrder() {

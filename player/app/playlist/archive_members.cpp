@@ -39,6 +39,25 @@ QString text(const char16_t* units, std::size_t capacity) {
                               static_cast<qsizetype>(platform::utf16_length(units, capacity)));
 }
 
+QString nameOf(const _tagLzhHeaderInfo& header) {
+    return text(header.fileName, std::size(header.fileName));
+}
+
+bool seekTo(FILE* file, uint32_t offset) {
+    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+// The header of the member that starts exactly at `offset` and is named
+// `name`, unless the member is larger than MAX_EXTRACTED_BYTES.
+std::optional<_tagLzhHeaderInfo> boundedMemberAt(FILE* file, uint32_t offset, const QString& name) {
+    _tagLzhHeaderInfo header{};
+    if (!seekTo(file, offset) || !FindNextFileFromArchive(file, &header, nullptr, 0, nullptr) ||
+        header.headerOffset != offset || header.unpackedSize > MAX_EXTRACTED_BYTES ||
+        nameOf(header) != name)
+        return std::nullopt;
+    return header;
+}
+
 // A member found by the reader, with the first bytes of its data.
 struct Probe {
     _tagLzhHeaderInfo header{};
@@ -50,8 +69,7 @@ struct Probe {
     MidiMember member() const {
         char16_t title[TITLE_UNITS];
         korv_get_mid_info_from_buff(bytes.data(), static_cast<int32_t>(count), title, nullptr);
-        return {text(header.fileName, std::size(header.fileName)), header.headerOffset,
-                text(title, TITLE_UNITS)};
+        return {nameOf(header), header.headerOffset, text(title, TITLE_UNITS)};
     }
 };
 
@@ -98,7 +116,7 @@ std::optional<MidiMember> FindMidiMember(const QString& archivePath, uint32_t of
                                          const QString& name) {
     if (!IsArchive(archivePath)) return std::nullopt;
     const ArchiveFile file = open(archivePath);
-    if (!file || fseeko(file.get(), static_cast<off_t>(offset), SEEK_SET) != 0) return std::nullopt;
+    if (!file || !seekTo(file.get(), offset)) return std::nullopt;
     auto probe = std::make_unique<Probe>();
     if (!findNext(file.get(), *probe) || !probe->isMidi()) return std::nullopt;
     MidiMember member = probe->member();
@@ -106,15 +124,28 @@ std::optional<MidiMember> FindMidiMember(const QString& archivePath, uint32_t of
     return member;
 }
 
+std::optional<QByteArray> ReadMember(const QString& archivePath, uint32_t offset,
+                                     const QString& name) {
+    const ArchiveFile file = open(archivePath);
+    if (!file) return std::nullopt;
+    std::optional<_tagLzhHeaderInfo> header = boundedMemberAt(file.get(), offset, name);
+    if (!header || header->unpackedSize == 0 || !seekTo(file.get(), offset)) return std::nullopt;
+    // Room for all of it: the reader then checks the length and the CRC.
+    QByteArray bytes(static_cast<qsizetype>(header->unpackedSize), Qt::Uninitialized);
+    unsigned long decoded = 0;
+    if (!FindNextFileFromArchive(file.get(), &*header,
+                                 reinterpret_cast<unsigned char*>(bytes.data()),
+                                 header->unpackedSize, &decoded) ||
+        decoded != header->unpackedSize)
+        return std::nullopt;
+    return bytes;
+}
+
 bool Extract(const QString& archivePath, uint32_t offset, const QString& name,
              const QString& folder) {
     const ArchiveFile file = open(archivePath);
-    _tagLzhHeaderInfo header{};
-    if (!file || fseeko(file.get(), static_cast<off_t>(offset), SEEK_SET) != 0 ||
-        !FindNextFileFromArchive(file.get(), &header, nullptr, 0, nullptr) ||
-        header.headerOffset != offset || header.unpackedSize > MAX_EXTRACTED_BYTES)
-        return false;
-    return ::Extract(file.get(), offset, utf16(name), utf16(folder)) != 0;
+    return file && boundedMemberAt(file.get(), offset, name) &&
+           ::Extract(file.get(), offset, utf16(name), utf16(folder)) != 0;
 }
 
 bool ExtractInBackground(const QString& archivePath, uint32_t offset, const QString& name,

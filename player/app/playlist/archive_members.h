@@ -1,6 +1,7 @@
 // The MIDI songs inside LHA archives, through the archive reader.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -38,6 +39,13 @@ constexpr uint32_t MAX_EXTRACTED_BYTES = uint32_t{64} << 20;
 // found); a file that could not be written is not told.
 bool Extract(const QString& archivePath, uint32_t offset, const QString& name,
              const QString& folder);
+
+// The whole content of the member at `offset` named `name`, decoded into
+// memory, unless it is larger than MAX_EXTRACTED_BYTES (refused before
+// anything is allocated), damaged (its length or CRC differ from its
+// header's), empty or not found. Writes nothing; any thread.
+std::optional<QByteArray> ReadMember(const QString& archivePath, uint32_t offset,
+                                     const QString& name);
 
 // As Extract, on a thread of its own: the calling (user-interface) thread
 // keeps painting meanwhile, but handles no input and no other event, so

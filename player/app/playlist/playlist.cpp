@@ -128,23 +128,19 @@ void Playlist::append(const PlaylistEntry& entry, const QString& title, const QS
     auto* item = new PlaylistItem(entry);
     item->setText(shownText(title, name));
     item->setIcon(icon(Picture::Entry));
-    // Members have no file of their own to read until they are extracted:
-    // their lines show no length.
-    if (entry.kind == EntryFile) {
-        const int32_t length = lengths_.lengthOf(entry.path);
-        if (length == SongLengths::UNKNOWN)
-            lengths_.Request(entry.path);
-        else
-            item->setData(LENGTH_ROLE, LengthText(length));
-    }
+    const int32_t length = lengths_.lengthOf(entry);
+    if (length == SongLengths::UNKNOWN)
+        lengths_.Request(entry);
+    else
+        item->setData(LENGTH_ROLE, LengthText(length));
     listView->addItem(item);
 }
 
-void Playlist::showLength(const QString& path, int32_t milliseconds) {
+void Playlist::showLength(const QString& key, int32_t milliseconds) {
     const QString text = LengthText(milliseconds);
     for (int i = 0; i < count(); ++i) {
         const PlaylistEntry* entry = entryAt(i);
-        if (entry != nullptr && entry->kind == EntryFile && entry->path == path)
+        if (entry != nullptr && LengthKey(*entry) == key)
             listView->item(i)->setData(LENGTH_ROLE, text);
     }
 }

@@ -102,7 +102,7 @@ signals:
 
 private:
     void append(const PlaylistEntry& entry, const QString& title, const QString& name);
-    void showLength(const QString& path, int32_t milliseconds);
+    void showLength(const QString& key, int32_t milliseconds);
     void moveSelected(int step);
     void addFolderContents(const QString& folder, bool withArchives);
     void makeFirstCurrent(bool select);
