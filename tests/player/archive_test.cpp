@@ -9,12 +9,12 @@
 #include "app/playlist/archive_members.h"
 #include "app/playlist/m3u.h"
 #include "app/playlist/playlist.h"
+#include "app/playlist/playlist_view.h"
 #include "smf_builder.h"
 #include "special_files.h"
 #include "temp_dir.h"
 
 #include <QDir>
-#include <QListWidget>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -62,7 +62,7 @@ QByteArray storedArchive(const QByteArray& name, const QByteArray& content) {
 QStringList lineTexts(const MainWindow& window) {
     QStringList texts;
     for (int i = 0; i < window.list().count(); ++i)
-        texts << window.list().item(i)->text();
+        texts << window.list().item(i)->text(PlaylistView::TitleColumn);
     return texts;
 }
 
