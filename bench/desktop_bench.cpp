@@ -10,10 +10,10 @@
 #include "player_run.h"
 
 #include "app/playlist/playlist.h"
+#include "app/playlist/playlist_view.h"
 
 #include <QApplication>
 #include <QDBusMessage>
-#include <QListWidget>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
@@ -74,9 +74,10 @@ void BM_MprisGetMetadata(benchmark::State& state) {
 // One keystroke on a shown list of state.range(0) lines: the filter applied
 // and the list laid out and painted again.
 void BM_FilterKeystroke(benchmark::State& state) {
-    QListWidget list;
+    PlaylistView list;
     for (int line = 0; line < state.range(0); ++line)
-        list.addItem(QStringLiteral("Song number %1 of the evening").arg(line));
+        list.addItem(
+            new QTreeWidgetItem({QStringLiteral("Song number %1 of the evening").arg(line)}));
     list.resize(380, 400);
     list.show();
     FilterField field(

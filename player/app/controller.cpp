@@ -6,7 +6,6 @@
 #include "app/playlist/playlist.h"
 #include "settings/player_settings.h"
 
-#include <QListWidget>
 #include <QTimer>
 
 #include <algorithm>
@@ -44,25 +43,12 @@ void Controller::StopPlayback() {
 // The shuffled order keeps pointing at the same entries while lines come,
 // go and move.
 void Controller::followList() {
-    const QAbstractItemModel* model = playlist_.listView->model();
-    connect(model, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex&, int first, int last) {
-                shuffle_.inserted(first, last - first + 1);
-            });
-    connect(model, &QAbstractItemModel::rowsRemoved, this,
-            [this](const QModelIndex&, int first, int last) {
-                shuffle_.removed(first, last - first + 1);
-            });
-    connect(model, &QAbstractItemModel::rowsMoved, this,
-            [this](const QModelIndex&, int first, int last, const QModelIndex&, int row) {
-                // One line at a time, keeping the block's order.
-                for (int i = 0; i <= last - first; ++i) {
-                    if (row > first)
-                        shuffle_.moved(first, row - 1);
-                    else
-                        shuffle_.moved(first + i, row + i);
-                }
-            });
+    connect(&playlist_, &Playlist::linesInserted, this,
+            [this](int first, int count) { shuffle_.inserted(first, count); });
+    connect(&playlist_, &Playlist::linesRemoved, this,
+            [this](int first, int count) { shuffle_.removed(first, count); });
+    connect(&playlist_, &Playlist::lineMoved, this,
+            [this](int from, int to) { shuffle_.moved(from, to); });
 }
 
 ShuffleOrder& Controller::shuffle() {

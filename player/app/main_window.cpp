@@ -18,12 +18,12 @@
 #include "app/player_app.h"
 #include "app/playlist/paths.h"
 #include "app/playlist/playlist.h"
+#include "app/playlist/playlist_view.h"
 #include "app/window_media_player.h"
 #include "settings/about_box.h"
 #include "settings/options_dialog.h"
 
 #include <QCloseEvent>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QVBoxLayout>
 
@@ -43,6 +43,7 @@ MainWindow::MainWindow(PlayerApp& app, const QStringList& givenFiles,
     transport_ = std::make_unique<EngineTransport>();
     buildCommandTable();
     buildWidgets();
+    list_->setColumnWidths(app_.settings.ColumnWidths);
     connectTransport();
     connectPlaylist();
     connectList();
@@ -76,8 +77,7 @@ void MainWindow::buildWidgets() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     display_ = new DisplayStrip(centre);
-    list_ = new QListWidget(centre);
-    list_->setUniformItemSizes(true);
+    list_ = new PlaylistView(centre);
     list_->setAccessibleName(QStringLiteral("Playlist"));
     buildDesktopWidgets(transportBar);
     layout->addWidget(display_);
@@ -209,7 +209,7 @@ void MainWindow::connectList() {
     connect(model, &QAbstractItemModel::modelReset, this, &MainWindow::updateListCommands);
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MainWindow::updateListCommands);
-    connect(list_, &QListWidget::itemDoubleClicked, this, [this] { controller_->PlaySelected(); });
+    connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { controller_->PlaySelected(); });
     connect(display_, &DisplayStrip::tapped, this,
             [this](int x) { controller_->SeekAt(x, width()); });
     auto shortPress = [this] {

@@ -21,8 +21,8 @@ class Controller;
 class DisplayStrip;
 class EngineTransport;
 class Playlist;
+class PlaylistView;
 class PlayerApp;
-class QListWidget;
 class QToolBar;
 class FilterField;
 class LyricsPane;
@@ -62,7 +62,7 @@ public:
     DisplayStrip& display() const { return *display_; }
     CommandStates& commands() const { return *commands_; }
     const SleepInhibitor& sleepInhibitor() const { return sleepInhibitor_; }
-    QListWidget& list() const { return *list_; }
+    PlaylistView& list() const { return *list_; }
     PlayerSettings& settings() const;
     OutputVolume& volume() const { return *volume_; }
     SeekBar& seekBar() const { return *seekBar_; }
@@ -113,7 +113,7 @@ private:
 
     PlayerApp& app_;
     DisplayStrip* display_ = nullptr;
-    QListWidget* list_ = nullptr;
+    PlaylistView* list_ = nullptr;
     OutputVolume* volume_ = nullptr;
     SeekBar* seekBar_ = nullptr;
     LyricsPane* lyricsPane_ = nullptr;

@@ -19,9 +19,9 @@
 #include "app/playback/transport.h"
 #include "app/player_app.h"
 #include "app/playlist/playlist.h"
+#include "app/playlist/playlist_view.h"
 #include "app/window_media_player.h"
 
-#include <QListWidget>
 #include <QToolBar>
 
 namespace {
@@ -85,9 +85,6 @@ void MainWindow::connectDesktop() {
             display_->SetStatus(QString());
     });
     connect(filter_, &FilterField::playRequested, controller_.get(), &Controller::PlayEntry);
-    // Lines dragged to another place: the current entry is found again.
-    connect(list_->model(), &QAbstractItemModel::rowsMoved, playlist_.get(),
-            &Playlist::ReanchorCurrent);
     connect(controller_.get(), &Controller::shuffleChanged, this,
             [this](bool on) { commands_->ShowShuffle(on ? 1 : 0); });
     connect(transport, &Transport::lyricsChanged, this, [this] {
@@ -160,6 +157,7 @@ void MainWindow::announceSong() {
 
 void MainWindow::keepWindowState() {
     KeepWindowState(*this, app_.settings);
+    app_.settings.ColumnWidths = list_->columnWidths();
     app_.settings.CurrentEntry = playlist_->currentIndex();
 }
 

@@ -8,8 +8,7 @@
 #include "app/playback/transport.h"
 #include "app/player_app.h"
 #include "app/playlist/playlist.h"
-
-#include <QListWidget>
+#include "app/playlist/playlist_view.h"
 
 #include <cmath>
 
@@ -66,9 +65,10 @@ std::optional<MediaTrack> WindowMediaPlayer::track() const {
     const int current = playlist.currentIndex();
     const PlaylistEntry* entry = playlist.entryAt(current);
     if (entry == nullptr) return std::nullopt;
-    return MediaTrack{current + 1, playlist.listView->item(current)->text(), entry->path,
-                      int64_t{SongLength(window_.transport().totalTime())} * MICROSECONDS,
-                      window_.transport().lyrics().text()};
+    return MediaTrack{
+        current + 1, playlist.listView->item(current)->text(PlaylistView::TitleColumn), entry->path,
+        int64_t{SongLength(window_.transport().totalTime())} * MICROSECONDS,
+        window_.transport().lyrics().text()};
 }
 
 int64_t WindowMediaPlayer::positionUs() const {

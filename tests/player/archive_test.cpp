@@ -7,15 +7,14 @@
 #include "app/display/display_strip.h"
 #include "app/input/commands.h"
 #include "app/playlist/archive_members.h"
-#include "app/playlist/length_delegate.h"
 #include "app/playlist/m3u.h"
 #include "app/playlist/playlist.h"
+#include "app/playlist/playlist_view.h"
 #include "smf_builder.h"
 #include "special_files.h"
 #include "temp_dir.h"
 
 #include <QDir>
-#include <QListWidget>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -63,7 +62,7 @@ QByteArray storedArchive(const QByteArray& name, const QByteArray& content) {
 QStringList lineTexts(const MainWindow& window) {
     QStringList texts;
     for (int i = 0; i < window.list().count(); ++i)
-        texts << window.list().item(i)->text();
+        texts << window.list().item(i)->text(PlaylistView::TitleColumn);
     return texts;
 }
 
@@ -207,7 +206,7 @@ private slots:
             run.file(QStringLiteral("small.lzh"),
                      storedArchive("small.mid", midi.left(qsizetype(song.size())))));
         const auto length = [&](int line) {
-            return run.window->list().item(line)->data(LENGTH_ROLE).toString();
+            return run.window->list().item(line)->text(PlaylistView::LengthColumn);
         };
         QTRY_COMPARE_WITH_TIMEOUT(length(1), QStringLiteral("0:01"), 20000);
         QVERIFY(length(0).isEmpty());

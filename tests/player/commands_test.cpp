@@ -7,13 +7,13 @@
 #include "app/input/commands.h"
 #include "app/input/keys.h"
 #include "app/playlist/playlist.h"
+#include "app/playlist/playlist_view.h"
 #include "settings/player_settings.h"
 
 #include "korvsynth.h"
 #include "platform/wave_out.h"
 
 #include <QAbstractButton>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QTest>
 
@@ -144,7 +144,7 @@ private slots:
         run.open({run.song(QStringLiteral("a.mid")), run.song(QStringLiteral("b.mid")),
                   run.song(QStringLiteral("c.mid"))});
         QVERIFY(showActive(run));
-        QListWidget& list = run.window->list();
+        PlaylistView& list = run.window->list();
         QTest::keyClick(&list, Qt::Key_Down);
         QCOMPARE(list.currentRow(), 1);
         QCOMPARE(run.current(), 0);
@@ -169,7 +169,7 @@ private slots:
         run.start();
         run.open({run.song(QStringLiteral("a.mid")), run.song(QStringLiteral("b.mid"))});
         QVERIFY(showActive(run));
-        QListWidget& list = run.window->list();
+        PlaylistView& list = run.window->list();
         list.setCurrentRow(1);
         QTest::keyClick(&list, Qt::Key_Return); // KeyCtrl off: plays the selected entry
         QVERIFY(PlayerRun::waitUntil([&] { return run.playing() && run.current() == 1; }));
@@ -179,7 +179,7 @@ private slots:
     }
 
     void aLongPressOfTheActionKeyOnlySwitchesTheDisplay() {
-        QListWidget list;
+        PlaylistView list;
         int shortPresses = 0, longPresses = 0;
         new ActionKey(
             &list, [&] { ++shortPresses; }, [&] { ++longPresses; });

@@ -6,9 +6,9 @@
 #include "app/playback/output_volume.h"
 #include "app/playback/transport.h"
 #include "app/playlist/playlist.h"
+#include "app/playlist/playlist_view.h"
 #include "settings/player_settings.h"
 
-#include <QListWidget>
 #include <QTest>
 
 namespace {
@@ -51,7 +51,7 @@ public:
 // A playlist of `count` short songs with the first current, and the
 // controller over the fake.
 struct Rig {
-    QListWidget list;
+    PlaylistView list;
     PlayerSettings settings;
     PreparedDialogs dialogs;
     Playlist playlist{&list, settings, dialogs, QString()};
@@ -203,6 +203,25 @@ private slots:
         const QStringList round = rig.playedNames().mid(0, 5);
         QVERIFY(!round.contains(removed));
         QCOMPARE(sorted(round), sorted(rig.allNames()));
+    }
+
+    // Lines moved by the buttons or dropped elsewhere stay the entries they
+    // were: the round still plays each once.
+    void shuffleFollowsLinesMoved() {
+        Rig rig(6);
+        rig.settings.Repeat = RepeatAll;
+        rig.controller.SetShuffle(true);
+        rig.controller.PlayPause();
+        rig.transport.end();
+        rig.list.clearSelection();
+        rig.list.item(0)->setSelected(true);
+        rig.list.item(3)->setSelected(true);
+        rig.playlist.MoveSelectedBefore(5);
+        rig.list.setCurrentRow(4);
+        rig.playlist.MoveUp();
+        for (int end = 0; end < 4; ++end)
+            rig.transport.end();
+        QCOMPARE(sorted(rig.playedNames().mid(0, 6)), sorted(rig.allNames()));
     }
 
     void aFailureWithRepeatOneDoesNotRetry() {

@@ -10,12 +10,12 @@
 #include "app/playback/output_volume.h"
 #include "app/playback/transport.h"
 #include "app/playlist/playlist.h"
+#include "app/playlist/playlist_view.h"
 #include "settings/player_settings.h"
 
 #include "korvsynth.h"
 #include "platform/wave_out.h"
 
-#include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
 

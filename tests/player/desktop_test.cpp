@@ -18,6 +18,7 @@
 #include "app/playback/transport.h"
 #include "app/playlist/m3u.h"
 #include "app/playlist/playlist.h"
+#include "app/playlist/playlist_view.h"
 #include "settings/options_dialog.h"
 #include "temp_dir.h"
 
@@ -28,7 +29,6 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
-#include <QListWidget>
 #include <QMimeData>
 #include <QTest>
 #include <QToolBar>
@@ -44,7 +44,7 @@ const QString PLAYER = QStringLiteral("org.mpris.MediaPlayer2.Player");
 QStringList lineTexts(const MainWindow& window) {
     QStringList texts;
     for (int line = 0; line < window.list().count(); ++line)
-        texts << window.list().item(line)->text();
+        texts << window.list().item(line)->text(PlaylistView::TitleColumn);
     return texts;
 }
 
@@ -197,7 +197,7 @@ void DesktopTest::dropsAddFilesArchivesFoldersAndPlaylistsWhereDropped() {
     const QString notASong = run.file(QStringLiteral("notes.txt"), "not a song");
 
     // Onto the second line: everything goes before it, in the drop's order.
-    QListWidget& list = run.window->list();
+    PlaylistView& list = run.window->list();
     const QPoint onLast = list.visualItemRect(list.item(1)).center();
     drop(list.viewport(), onLast, {song, folder, playlist, notASong});
     QCOMPARE(lineTexts(*run.window),
@@ -216,7 +216,7 @@ void DesktopTest::severalLinesMoveAndGoTogether() {
     PlayerRun run;
     run.startWithSongs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
                         QStringLiteral("D"), QStringLiteral("E")});
-    QListWidget& list = run.window->list();
+    PlaylistView& list = run.window->list();
     QCOMPARE(list.selectionMode(), QAbstractItemView::ExtendedSelection);
     QCOMPARE(list.dragDropMode(), QAbstractItemView::InternalMove);
     list.clearSelection();
@@ -234,12 +234,21 @@ void DesktopTest::severalLinesMoveAndGoTogether() {
     QCOMPARE(lineTexts(*run.window),
              (QStringList{QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("E")}));
 
-    // A line dragged to another place: the model moves it, the current
-    // entry is found again.
-    QVERIFY(list.model()->moveRows(QModelIndex(), 2, 1, QModelIndex(), 0));
-    QCOMPARE(lineTexts(*run.window).first(), u"E");
+    // Lines dropped at another place go there in their order, and the
+    // current entry is found again.
+    list.clearSelection();
+    list.item(0)->setSelected(true);
+    list.item(2)->setSelected(true);
+    run.window->playlist().MoveSelectedBefore(2);
+    QCOMPARE(lineTexts(*run.window),
+             (QStringList{QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("E")}));
     QCOMPARE(run.current(), 1);
     QVERIFY(run.window->playlist().entryAt(1)->isCurrent);
+    run.window->playlist().MoveSelectedBefore(0);
+    QCOMPARE(lineTexts(*run.window),
+             (QStringList{QStringLiteral("A"), QStringLiteral("E"), QStringLiteral("C")}));
+    QCOMPARE(run.current(), 0);
+    QCOMPARE(list.selectedItems().size(), 2);
 }
 
 void DesktopTest::filterNarrowsTheListAndReturnPlaysTheFirst() {
@@ -253,7 +262,7 @@ void DesktopTest::filterNarrowsTheListAndReturnPlaysTheFirst() {
     QTest::keyClicks(&run.window->list(), QStringLiteral("oni"));
     QVERIFY(filter.isVisible());
     QCOMPARE(filter.text(), u"oni");
-    QListWidget& list = run.window->list();
+    PlaylistView& list = run.window->list();
     QVERIFY(list.isRowHidden(0));
     QVERIFY(list.isRowHidden(1));
     QVERIFY(!list.isRowHidden(2));

@@ -7,7 +7,7 @@
 
 #include "korvsynth.h"
 
-#include <QListWidget>
+#include "app/playlist/playlist_view.h"
 
 #include <QTest>
 #include <cmath>

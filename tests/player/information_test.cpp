@@ -4,10 +4,10 @@
 #include "app/information_dialog.h"
 #include "app/input/commands.h"
 #include "app/playlist/playlist.h"
+#include "app/playlist/playlist_view.h"
 #include "smf_builder.h"
 #include "temp_dir.h"
 
-#include <QListWidget>
 #include <QTest>
 
 namespace {

@@ -9,8 +9,9 @@
 #include "app/desktop/window_state.h"
 #include "app/display/icons.h"
 #include "app/input/commands.h"
+#include "app/playlist/playlist_view.h"
 
-#include <QListWidget>
+#include <QHeaderView>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTest>
@@ -69,6 +70,12 @@ private slots:
             QCOMPARE(available.size(), QSize(640, 450));
             QCOMPARE(run.window->devicePixelRatio(), 2.0);
         }
+        // Until the user sets a width, the title leaves the length its room.
+        const PlaylistView& list = run.window->list();
+        QCOMPARE(list.columnWidth(PlaylistView::TitleColumn) +
+                     list.columnWidth(PlaylistView::LengthColumn),
+                 list.viewport()->width());
+        QVERIFY(list.columnWidths().isEmpty());
         // The strip is painted at the screen's full resolution.
         QCOMPARE(run.window->grab().devicePixelRatio(), run.window->devicePixelRatio());
     }
@@ -83,10 +90,12 @@ private slots:
         const QRect placed(QPoint(30, 40), QSize(350, 380));
         run.window->setGeometry(placed);
         QVERIFY(PlayerRun::waitUntil([&] { return run.window->geometry() == placed; }));
+        run.window->list().header()->resizeSection(PlaylistView::TitleColumn, 150);
         run.stop();
         run.start();
         run.window->show();
         QCOMPARE(run.window->geometry(), placed);
+        QCOMPARE(run.window->list().columnWidth(PlaylistView::TitleColumn), 150);
         QCOMPARE(run.current(), 2);
         QVERIFY(!run.playing()); // kept as current, not played
     }

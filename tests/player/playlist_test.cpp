@@ -4,13 +4,12 @@
 #include "app/display/display_strip.h"
 #include "app/input/command_states.h"
 #include "app/input/commands.h"
-#include "app/playlist/length_delegate.h"
 #include "app/playlist/m3u.h"
 #include "app/playlist/playlist.h"
+#include "app/playlist/playlist_view.h"
 #include "temp_dir.h"
 
 #include <QDir>
-#include <QListWidget>
 #include <QTest>
 
 namespace {
@@ -23,7 +22,7 @@ QByteArray midi(const std::string& title) {
 QStringList lineTexts(const MainWindow& window) {
     QStringList texts;
     for (int i = 0; i < window.list().count(); ++i)
-        texts << window.list().item(i)->text();
+        texts << window.list().item(i)->text(PlaylistView::TitleColumn);
     return texts;
 }
 
@@ -97,10 +96,11 @@ private slots:
         Playlist& playlist = run.window->playlist();
         QCOMPARE(playlist.AddFile(song) + playlist.AddFile(broken), 2);
         const auto length = [&](int line) {
-            return run.window->list().item(line)->data(LENGTH_ROLE).toString();
+            return run.window->list().item(line)->text(PlaylistView::LengthColumn);
         };
         QTRY_COMPARE_WITH_TIMEOUT(length(0), QStringLiteral("1:15"), 20000);
-        QCOMPARE(run.window->list().item(0)->text(), QStringLiteral("Long"));
+        QCOMPARE(run.window->list().item(0)->text(PlaylistView::TitleColumn),
+                 QStringLiteral("Long"));
         QFile::remove(song); // known now: a second line needs no second read
         playlist.AddFile(run.song(QStringLiteral("long.mid"), "Long", 75));
         QFile::remove(song);
@@ -109,8 +109,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(length(3), QStringLiteral("1:15"), 20000);
         QVERIFY(length(1).isEmpty());
 
-        // The length is painted at the line's right end, apart from the title
-        // (on a line without the focus frame, which spans the whole line).
+        // The length shows at the line's right end, apart from the title (on
+        // a line without the focus frame, which spans the whole line).
         run.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(run.window.get()));
         const QImage image = run.window->list().viewport()->grab().toImage();
@@ -164,7 +164,7 @@ private slots:
                                                stored.mid(song.start, song.size))),
                      1);
         const auto length = [&](int line) {
-            return run.window->list().item(line)->data(LENGTH_ROLE).toString();
+            return run.window->list().item(line)->text(PlaylistView::LengthColumn);
         };
         for (int line = 6; line < 9; ++line)
             QTRY_VERIFY_WITH_TIMEOUT(!length(line).isEmpty(), 20000);
@@ -263,7 +263,7 @@ private slots:
     void movingKeepsTheCurrentEntry() {
         PlayerRun run;
         run.startWithSongs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
-        QListWidget& list = run.window->list();
+        PlaylistView& list = run.window->list();
         list.setCurrentRow(0);
         run.window->command(ID_FILE_DOWN);
         QCOMPARE(lineTexts(*run.window),
@@ -286,7 +286,7 @@ private slots:
     void deletingAndClearing() {
         PlayerRun run;
         run.startWithSongs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
-        QListWidget& list = run.window->list();
+        PlaylistView& list = run.window->list();
         run.window->command(ID_NEXT);
         run.window->command(ID_NEXT);
         QCOMPARE(run.current(), 2);

@@ -11,6 +11,7 @@
 #include "app/display/display_strip.h"
 #include "app/display/lyrics_pane.h"
 #include "app/input/filter_field.h"
+#include "app/playlist/playlist_view.h"
 #include "settings/options_dialog.h"
 #include "settings/settings_keys.h"
 #include "settings/settings_store.h"
@@ -18,7 +19,6 @@
 #include "smf_builder.h"
 
 #include <QApplication>
-#include <QListWidget>
 #include <QStyleFactory>
 #include <QTest>
 

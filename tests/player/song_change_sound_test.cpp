@@ -8,13 +8,13 @@
 
 #include "app/controller.h"
 #include "app/input/commands.h"
+#include "app/playlist/playlist_view.h"
 #include "settings/player_settings.h"
 #include "sink_recorder.h"
 #include "smf_builder.h"
 #include "sound_analysis.h"
 #include "wav_reader.h"
 
-#include <QListWidget>
 #include <QTest>
 
 #include <chrono>

@@ -9,10 +9,10 @@
 #include "app/playback/engine_window.h"
 #include "app/playback/transport.h"
 #include "app/playlist/playlist.h"
+#include "app/playlist/playlist_view.h"
 
 #include "korvsynth.h"
 
-#include <QListWidget>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>

@@ -1,11 +1,12 @@
 #include "app/desktop/file_drop.h"
 
+#include "app/playlist/playlist_view.h"
 #include <QDropEvent>
-#include <QListWidget>
+
 #include <QMimeData>
 #include <QUrl>
 
-FileDrop::FileDrop(QWidget& window, QListWidget& list, Add add)
+FileDrop::FileDrop(QWidget& window, PlaylistView& list, Add add)
     : QObject(&window), window_(window), list_(list), add_(std::move(add)) {
     window_.setAcceptDrops(true);
     window_.installEventFilter(this);

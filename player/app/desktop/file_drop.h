@@ -8,21 +8,21 @@
 
 #include <functional>
 
-class QListWidget;
+class PlaylistView;
 class QMimeData;
 
 class FileDrop : public QObject {
 public:
     using Add = std::function<void(const QStringList& paths, int beforeLine)>;
 
-    FileDrop(QWidget& window, QListWidget& list, Add add);
+    FileDrop(QWidget& window, PlaylistView& list, Add add);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget& window_;
-    QListWidget& list_;
+    PlaylistView& list_;
     Add add_;
 };
 

@@ -1,11 +1,11 @@
 #include "app/input/filter_field.h"
 
 #include "app/playlist/list_filter.h"
+#include "app/playlist/playlist_view.h"
 
 #include <QKeyEvent>
-#include <QListWidget>
 
-FilterField::FilterField(QListWidget& list, std::function<QString(int)> fileName, QWidget* parent)
+FilterField::FilterField(PlaylistView& list, std::function<QString(int)> fileName, QWidget* parent)
     : QLineEdit(parent), list_(list), fileName_(std::move(fileName)) {
     setPlaceholderText(QStringLiteral("Filter by title or file name"));
     setAccessibleName(QStringLiteral("Filter the list"));
@@ -35,8 +35,10 @@ void FilterField::apply() {
     const ListFilter filter(text());
     list_.setUpdatesEnabled(false);
     for (int line = 0; line < list_.count(); ++line)
-        list_.setRowHidden(line, !filter.isEmpty() &&
-                                     !filter.matches(list_.item(line)->text(), fileName_(line)));
+        list_.setRowHidden(line,
+                           !filter.isEmpty() &&
+                               !filter.matches(list_.item(line)->text(PlaylistView::TitleColumn),
+                                               fileName_(line)));
     list_.setUpdatesEnabled(true);
 }
 

@@ -8,14 +8,14 @@
 
 #include <functional>
 
-class QListWidget;
+class PlaylistView;
 
 class FilterField : public QLineEdit {
     Q_OBJECT
 
 public:
     // `fileName` gives the file name of a line.
-    FilterField(QListWidget& list, std::function<QString(int)> fileName, QWidget* parent);
+    FilterField(PlaylistView& list, std::function<QString(int)> fileName, QWidget* parent);
 
     // Shows the field with the keyboard in it.
     void open();
@@ -33,6 +33,6 @@ private:
     void apply();
     void close();
 
-    QListWidget& list_;
+    PlaylistView& list_;
     std::function<QString(int)> fileName_;
 };

@@ -3,10 +3,10 @@
 #include "app/desktop/file_dialogs.h"
 #include "app/display/icons.h"
 #include "app/playlist/archive_members.h"
-#include "app/playlist/length_delegate.h"
 #include "app/playlist/m3u.h"
 #include "app/playlist/midi_signature.h"
 #include "app/playlist/paths.h"
+#include "app/playlist/playlist_view.h"
 #include "settings/player_settings.h"
 #include "settings/utf16.h"
 #include "settings/wait_cursor.h"
@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QListWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,11 +29,16 @@ namespace {
 constexpr std::size_t TITLE_UNITS = 256;
 
 // A list line: its item carries the entry, which lives and dies with it.
-class PlaylistItem : public QListWidgetItem {
+// Lines are dragged between lines, never onto one.
+class PlaylistItem : public QTreeWidgetItem {
 public:
-    static constexpr int TYPE = QListWidgetItem::UserType;
+    static constexpr int TYPE = QTreeWidgetItem::UserType;
     explicit PlaylistItem(PlaylistEntry carried)
-        : QListWidgetItem(nullptr, TYPE), entry(std::move(carried)) {}
+        : QTreeWidgetItem(TYPE), entry(std::move(carried)) {
+        setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled |
+                 Qt::ItemNeverHasChildren);
+        setTextAlignment(PlaylistView::LengthColumn, Qt::AlignRight | Qt::AlignVCenter);
+    }
     PlaylistEntry entry;
 };
 
@@ -79,15 +83,30 @@ QString BaseName(const QString& path) {
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
-Playlist::Playlist(QListWidget* list, PlayerSettings& settings, FileDialogs& dialogs,
+Playlist::Playlist(PlaylistView* list, PlayerSettings& settings, FileDialogs& dialogs,
                    QString extractionFolder)
     : listView(list), tempFolder(std::move(extractionFolder)), settings_(settings),
       dialogs_(dialogs) {
     saveTimer_.setSingleShot(true);
     saveTimer_.setInterval(SAVE_DELAY_MS);
     connect(&saveTimer_, &QTimer::timeout, this, &Playlist::SaveDefault);
-    listView->setItemDelegate(new LengthDelegate(listView));
     connect(&lengths_, &SongLengths::known, this, &Playlist::showLength);
+    connect(listView, &PlaylistView::selectionDropped, this, &Playlist::MoveSelectedBefore);
+    followView();
+}
+
+// The view's rows come and go also while a line moves; only real insertions
+// and removals are told as such.
+void Playlist::followView() {
+    const QAbstractItemModel* model = listView->model();
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+                if (!moving_) emit linesInserted(first, last - first + 1);
+            });
+    connect(model, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex&, int first, int last) {
+                if (!moving_) emit linesRemoved(first, last - first + 1);
+            });
 }
 
 void Playlist::setCurrent(int32_t index) {
@@ -101,7 +120,7 @@ int Playlist::count() const {
 }
 
 PlaylistEntry* Playlist::entryAt(int index) const {
-    QListWidgetItem* item = listView->item(index);
+    QTreeWidgetItem* item = listView->item(index);
     if (item == nullptr || item->type() != PlaylistItem::TYPE) return nullptr;
     return &static_cast<PlaylistItem*>(item)->entry;
 }
@@ -126,13 +145,13 @@ QString Playlist::PlayPath(const PlaylistEntry& entry) const {
 
 void Playlist::append(const PlaylistEntry& entry, const QString& title, const QString& name) {
     auto* item = new PlaylistItem(entry);
-    item->setText(shownText(title, name));
-    item->setIcon(icon(Picture::Entry));
+    item->setText(PlaylistView::TitleColumn, shownText(title, name));
+    item->setIcon(PlaylistView::TitleColumn, icon(Picture::Entry));
     const int32_t length = lengths_.lengthOf(entry);
     if (length == SongLengths::UNKNOWN)
         lengths_.Request(entry);
     else
-        item->setData(LENGTH_ROLE, LengthText(length));
+        item->setText(PlaylistView::LengthColumn, LengthText(length));
     listView->addItem(item);
 }
 
@@ -141,7 +160,7 @@ void Playlist::showLength(const QString& key, int32_t milliseconds) {
     for (int i = 0; i < count(); ++i) {
         const PlaylistEntry* entry = entryAt(i);
         if (entry != nullptr && LengthKey(*entry) == key)
-            listView->item(i)->setData(LENGTH_ROLE, text);
+            listView->item(i)->setText(PlaylistView::LengthColumn, text);
     }
 }
 
@@ -292,15 +311,16 @@ void Playlist::SaveM3u(const QString& file) const {
 void Playlist::makeFirstCurrent(bool select) {
     if (current_ != -1 || count() == 0) return;
     const QItemSelectionModel::SelectionFlags flags =
-        select ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate;
+        select ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+               : QItemSelectionModel::NoUpdate;
     listView->selectionModel()->setCurrentIndex(listView->model()->index(0, 0), flags);
     MakeCurrent();
 }
 
 QList<int> Playlist::selectedLines() const {
     QList<int> lines;
-    for (const QModelIndex& index : listView->selectionModel()->selectedIndexes())
-        lines << index.row();
+    for (QTreeWidgetItem* item : listView->selectedItems())
+        lines << listView->row(item);
     std::sort(lines.begin(), lines.end());
     return lines;
 }
@@ -324,22 +344,53 @@ void Playlist::DeleteSelected() {
     listView->clearSelection();
 }
 
+void Playlist::moveLine(int from, int to) {
+    if (from == to) return;
+    moving_ = true;
+    listView->insertItem(to, listView->takeItem(from));
+    moving_ = false;
+    emit lineMoved(from, to);
+}
+
+// The moved lines stay selected, and the current entry is found again.
+void Playlist::selectLines(const QList<QTreeWidgetItem*>& lines) {
+    listView->clearSelection();
+    for (QTreeWidgetItem* item : lines)
+        item->setSelected(true);
+    listView->setCurrentItem(lines.front(), PlaylistView::TitleColumn,
+                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ReanchorCurrent();
+}
+
 // The selected lines move together by one; at the edge of the list none moves.
 void Playlist::moveSelected(int step) {
     QList<int> lines = selectedLines();
     if (lines.isEmpty() || lines.front() + step < 0 || lines.back() + step >= count()) return;
     if (step > 0) std::reverse(lines.begin(), lines.end());
-    QList<QListWidgetItem*> moved;
+    QList<QTreeWidgetItem*> moved;
     for (int line : lines) {
-        QListWidgetItem* item = listView->takeItem(line);
-        listView->insertItem(line + step, item);
-        moved << item;
+        moved << listView->item(line);
+        moveLine(line, line + step);
     }
-    listView->clearSelection();
-    for (QListWidgetItem* item : moved)
-        item->setSelected(true);
-    listView->setCurrentItem(moved.front(), QItemSelectionModel::Select);
-    ReanchorCurrent();
+    selectLines(moved);
+}
+
+// Lines above the place are moved down to it from the nearest up; lines
+// below it are moved up behind them, from the nearest down.
+void Playlist::MoveSelectedBefore(int line) {
+    const QList<int> lines = selectedLines();
+    if (lines.isEmpty()) return;
+    line = std::clamp(line, 0, count());
+    QList<QTreeWidgetItem*> moved;
+    for (int selected : lines)
+        moved << listView->item(selected);
+    int place = line;
+    for (auto above = lines.rbegin(); above != lines.rend(); ++above)
+        if (*above < line) moveLine(*above, --place);
+    place = line;
+    for (int below : lines)
+        if (below >= line) moveLine(below, place++);
+    selectLines(moved);
 }
 
 void Playlist::MoveUp() {
@@ -364,14 +415,14 @@ void Playlist::MakeCurrent() {
     if (entry.kind == EntryArchiveMember)
         ExtractMember(entry.path, entry.headerOffset, entry.memberName);
     const QString path = PlayPath(entry);
-    listView->item(current_)->setIcon(icon(Picture::CurrentEntry));
+    listView->item(current_)->setIcon(PlaylistView::TitleColumn, icon(Picture::CurrentEntry));
     emit entryMadeCurrent(shownText(fileTitle(path), path), count());
 }
 
 void Playlist::LeaveCurrent() {
     if (current_ == -1) return;
     if (PlaylistEntry* entry = entryAt(current_)) {
-        listView->item(current_)->setIcon(icon(Picture::Entry));
+        listView->item(current_)->setIcon(PlaylistView::TitleColumn, icon(Picture::Entry));
         entry->isCurrent = false;
         if (entry->kind == EntryArchiveMember) RemoveExtractedFile(*entry);
     }
@@ -424,7 +475,6 @@ void Playlist::Start() {
     };
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(model, signal, this, changed);
-    connect(model, &QAbstractItemModel::rowsMoved, this, changed);
     connect(model, &QAbstractItemModel::modelReset, this, changed);
 }
 

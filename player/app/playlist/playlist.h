@@ -16,7 +16,8 @@
 #include <cstdint>
 
 class FileDialogs;
-class QListWidget;
+class PlaylistView;
+class QTreeWidgetItem;
 struct PlayerSettings;
 
 class Playlist : public QObject {
@@ -24,10 +25,10 @@ class Playlist : public QObject {
 
 public:
     // `tempFolder` receives extracted members; when empty, none is extracted.
-    Playlist(QListWidget* listView, PlayerSettings& settings, FileDialogs& dialogs,
+    Playlist(PlaylistView* listView, PlayerSettings& settings, FileDialogs& dialogs,
              QString tempFolder);
 
-    QListWidget* const listView;
+    PlaylistView* const listView;
     const QString tempFolder;
 
     // The index of the current entry, -1 for none.
@@ -68,6 +69,8 @@ public:
     void DeleteSelected();
     void MoveUp();
     void MoveDown();
+    // The selected lines, in their order, go before line `line`.
+    void MoveSelectedBefore(int line);
     void ClearAll();
 
     void MakeCurrent();
@@ -99,16 +102,25 @@ signals:
     void extracting(bool busy);
     // Something the user should read in the strip.
     void notice(const QString& text);
+    // Lines came or went; a line moved from `from` to become line `to`.
+    // A move is only told as a move.
+    void linesInserted(int first, int count);
+    void linesRemoved(int first, int count);
+    void lineMoved(int from, int to);
 
 private:
     void append(const PlaylistEntry& entry, const QString& title, const QString& name);
     void showLength(const QString& key, int32_t milliseconds);
     void moveSelected(int step);
+    void moveLine(int from, int to);
+    void selectLines(const QList<QTreeWidgetItem*>& lines);
+    void followView();
     void addFolderContents(const QString& folder, bool withArchives);
     void makeFirstCurrent(bool select);
     bool mayExtract(const QString& memberName) const;
 
     int32_t current_ = -1;
+    bool moving_ = false; // a line is taken out and put back: no removal, no insertion
     QTimer saveTimer_;
     bool closed_ = false;
     PlayerSettings& settings_;
