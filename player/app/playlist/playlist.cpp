@@ -159,7 +159,8 @@ void Playlist::showLength(const QString& key, int32_t milliseconds) {
     const QString text = LengthText(milliseconds);
     for (int i = 0; i < count(); ++i) {
         const PlaylistEntry* entry = entryAt(i);
-        if (entry != nullptr && LengthKey(*entry) == key)
+        // The path tells most lines apart without building their key.
+        if (entry != nullptr && key.startsWith(entry->path) && LengthKey(*entry) == key)
             listView->item(i)->setText(PlaylistView::LengthColumn, text);
     }
 }
