@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev fonts-dejavu-core
     libsdl2-dev libuchardet-dev
     freepats
-    pulseaudio pulseaudio-utils sox dbus xdg-utils
+    pulseaudio pulseaudio-utils sox dbus xdg-utils xvfb
     clang libclang-rt-14-dev clang-format clang-tidy
 )
 if [[ "${1:-}" == "--bench" ]]; then

@@ -59,13 +59,6 @@ QByteArray storedArchive(const QByteArray& name, const QByteArray& content) {
     return char(header.size()) + QByteArray(1, sum) + header + content;
 }
 
-QStringList lineTexts(const MainWindow& window) {
-    QStringList texts;
-    for (int i = 0; i < window.list().count(); ++i)
-        texts << window.list().item(i)->text(PlaylistView::TitleColumn);
-    return texts;
-}
-
 } // namespace
 
 class ArchiveTest : public QObject {
@@ -79,7 +72,7 @@ private slots:
         run.start();
         const QString archive = copy(run, "A_lh5_L1.lzh", QStringLiteral("songs.LZH"));
         run.window->playlist().AddFile(archive);
-        QCOMPARE(lineTexts(*run.window),
+        QCOMPARE(LineTexts(*run.window),
                  (QStringList{QStringLiteral("train_filled_with_cash.mid"),
                               QStringLiteral("chuggachugga.mid"), QString::fromUtf16(u"曲.mid")}));
         const PlaylistEntry* second = run.window->playlist().entryAt(1);
@@ -99,7 +92,7 @@ private slots:
         PlayerRun run;
         run.start();
         run.open({fixture("A_multi_mixed.lzh")});
-        QCOMPARE(lineTexts(*run.window),
+        QCOMPARE(LineTexts(*run.window),
                  (QStringList{QStringLiteral("train.mid"), QStringLiteral("chugga.mid"),
                               QString::fromUtf16(u"曲.mid")}));
         const QString first = run.tempFolder() + QStringLiteral("/midi/train.mid");
@@ -157,7 +150,7 @@ private slots:
         QVERIFY(victim.open(QIODevice::WriteOnly) && victim.write(midi) > 0);
         victim.close();
         run.open({run.file(QStringLiteral("escape.lzh"), storedArchive("..\\victim.mid", midi))});
-        QCOMPARE(lineTexts(*run.window), QStringList{QStringLiteral("Escape")});
+        QCOMPARE(LineTexts(*run.window), QStringList{QStringLiteral("Escape")});
         QCOMPARE(run.current(), 0);
         // Nor does playing it read the file outside.
         QCOMPARE(run.window->playlist().PlayPath(*run.window->playlist().entryAt(0)), QString());
@@ -198,7 +191,7 @@ private slots:
         QByteArray midi(song.data(), qsizetype(song.size()));
         midi.append(QByteArray(qsizetype(archive::MAX_EXTRACTED_BYTES), '\0'));
         run.open({run.file(QStringLiteral("huge.lzh"), storedArchive("huge.mid", midi))});
-        QCOMPARE(lineTexts(*run.window), QStringList{QStringLiteral("Huge")});
+        QCOMPARE(LineTexts(*run.window), QStringList{QStringLiteral("Huge")});
         QCOMPARE(run.current(), 0);
         QVERIFY(!QFileInfo::exists(run.tempFolder() + QStringLiteral("/huge.mid")));
         // Lengths are read in turn: once the next line's is known, so is the member's.
@@ -245,7 +238,7 @@ private slots:
         const std::string wrapped = test::rmid(midiSong("Wrapped", 1));
         const QByteArray bytes(wrapped.data(), qsizetype(wrapped.size()));
         run.open({run.file(QStringLiteral("rmid/song.rmi"), bytes)});
-        QCOMPARE(lineTexts(*run.window), QStringList{QStringLiteral("Wrapped")});
+        QCOMPARE(LineTexts(*run.window), QStringList{QStringLiteral("Wrapped")});
         run.file(QStringLiteral("rmid/other.RMI"), bytes);
         run.dialogs->folder = run.home.filePath(QStringLiteral("songs/rmid"));
         run.window->command(ID_DIRECTORY_SELECT);

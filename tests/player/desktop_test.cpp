@@ -41,13 +41,6 @@ const QString SERVICE = QString::fromLatin1(Mpris::SERVICE);
 const QString PATH = QString::fromLatin1(Mpris::PATH);
 const QString PLAYER = QStringLiteral("org.mpris.MediaPlayer2.Player");
 
-QStringList lineTexts(const MainWindow& window) {
-    QStringList texts;
-    for (int line = 0; line < window.list().count(); ++line)
-        texts << window.list().item(line)->text(PlaylistView::TitleColumn);
-    return texts;
-}
-
 // Drops `paths` as a file manager does, onto `target` at `at`.
 void drop(QWidget* target, QPoint at, const QStringList& paths) {
     QMimeData data;
@@ -200,7 +193,7 @@ void DesktopTest::dropsAddFilesArchivesFoldersAndPlaylistsWhereDropped() {
     PlaylistView& list = run.window->list();
     const QPoint onLast = list.visualItemRect(list.item(1)).center();
     drop(list.viewport(), onLast, {song, folder, playlist, notASong});
-    QCOMPARE(lineTexts(*run.window),
+    QCOMPARE(LineTexts(*run.window),
              (QStringList{QStringLiteral("First"), QStringLiteral("Dropped"),
                           QStringLiteral("In folder"), QStringLiteral("train_filled_with_cash.mid"),
                           QStringLiteral("chuggachugga.mid"), QString::fromUtf16(u"曲.mid"),
@@ -209,7 +202,7 @@ void DesktopTest::dropsAddFilesArchivesFoldersAndPlaylistsWhereDropped() {
 
     // Onto the window outside the list: at the end.
     drop(run.window.get(), QPoint(5, 5), {song});
-    QCOMPARE(lineTexts(*run.window).last(), u"Dropped");
+    QCOMPARE(LineTexts(*run.window).last(), u"Dropped");
 }
 
 void DesktopTest::severalLinesMoveAndGoTogether() {
@@ -223,15 +216,15 @@ void DesktopTest::severalLinesMoveAndGoTogether() {
     list.item(1)->setSelected(true);
     list.item(3)->setSelected(true);
     run.window->command(ID_FILE_UP);
-    QCOMPARE(lineTexts(*run.window),
+    QCOMPARE(LineTexts(*run.window),
              (QStringList{QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("D"),
                           QStringLiteral("C"), QStringLiteral("E")}));
     QCOMPARE(run.current(), 1); // "A", current, moved down by one
     run.window->command(ID_FILE_UP);
-    QCOMPARE(lineTexts(*run.window).first(), u"B"); // at the top: nothing moves
+    QCOMPARE(LineTexts(*run.window).first(), u"B"); // at the top: nothing moves
     run.window->command(ID_FILE_DOWN);
     run.window->command(ID_FILE_DELETE);
-    QCOMPARE(lineTexts(*run.window),
+    QCOMPARE(LineTexts(*run.window),
              (QStringList{QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("E")}));
 
     // Lines dropped at another place go there in their order, and the
@@ -240,12 +233,12 @@ void DesktopTest::severalLinesMoveAndGoTogether() {
     list.item(0)->setSelected(true);
     list.item(2)->setSelected(true);
     run.window->playlist().MoveSelectedBefore(2);
-    QCOMPARE(lineTexts(*run.window),
+    QCOMPARE(LineTexts(*run.window),
              (QStringList{QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("E")}));
     QCOMPARE(run.current(), 1);
     QVERIFY(run.window->playlist().entryAt(1)->isCurrent);
     run.window->playlist().MoveSelectedBefore(0);
-    QCOMPARE(lineTexts(*run.window),
+    QCOMPARE(LineTexts(*run.window),
              (QStringList{QStringLiteral("A"), QStringLiteral("E"), QStringLiteral("C")}));
     QCOMPARE(run.current(), 0);
     QCOMPARE(list.selectedItems().size(), 2);

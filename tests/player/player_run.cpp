@@ -5,6 +5,7 @@
 #include "app/playback/engine_window.h"
 #include "app/playback/transport.h"
 #include "app/playlist/playlist.h"
+#include "app/playlist/playlist_view.h"
 #include "patch_builder.h"
 #include "settings/settings_keys.h"
 #include "settings/settings_store.h"
@@ -39,6 +40,13 @@ QString writePatchSet(const QDir& folder) {
 }
 
 } // namespace
+
+QStringList LineTexts(const MainWindow& window) {
+    QStringList texts;
+    for (int line = 0; line < window.list().count(); ++line)
+        texts << window.list().item(line)->text(PlaylistView::TitleColumn);
+    return texts;
+}
 
 int NotificationLog::count(uint32_t message) const {
     return static_cast<int>(parameters(message).size());

@@ -50,6 +50,9 @@ private:
     QList<std::pair<uint32_t, uintptr_t>> received_;
 };
 
+// The title column of every line of the window's list, top to bottom.
+QStringList LineTexts(const MainWindow& window);
+
 class PlayerRun {
 public:
     PlayerRun();

@@ -19,13 +19,6 @@ QByteArray midi(const std::string& title) {
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-QStringList lineTexts(const MainWindow& window) {
-    QStringList texts;
-    for (int i = 0; i < window.list().count(); ++i)
-        texts << window.list().item(i)->text(PlaylistView::TitleColumn);
-    return texts;
-}
-
 PlaylistEntry fileEntry(const QString& path) {
     return PlaylistEntry{EntryFile, false, path, {}, 0};
 }
@@ -62,7 +55,7 @@ private slots:
         PlayerRun run;
         run.start();
         run.window->playlist().AddFile(run.file(name, content));
-        QCOMPARE(lineTexts(*run.window), lines);
+        QCOMPARE(LineTexts(*run.window), lines);
         QCOMPARE(run.current(), -1); // adding alone makes nothing current
     }
 
@@ -72,7 +65,7 @@ private slots:
         const QString first = run.song(QStringLiteral("one.mid"), "First");
         const QString second = run.song(QStringLiteral("two.mid"), "Second");
         run.open({first, second});
-        QCOMPARE(lineTexts(*run.window),
+        QCOMPARE(LineTexts(*run.window),
                  (QStringList{QStringLiteral("First"), QStringLiteral("Second")}));
         QCOMPARE(run.current(), 0);
         QVERIFY(run.window->list().item(0)->isSelected());
@@ -266,19 +259,19 @@ private slots:
         PlaylistView& list = run.window->list();
         list.setCurrentRow(0);
         run.window->command(ID_FILE_DOWN);
-        QCOMPARE(lineTexts(*run.window),
+        QCOMPARE(LineTexts(*run.window),
                  (QStringList{QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C")}));
         QCOMPARE(run.current(), 1);
         QVERIFY(list.item(1)->isSelected());
         run.window->command(ID_FILE_DOWN);
         run.window->command(ID_FILE_DOWN); // the last line stays last
-        QCOMPARE(lineTexts(*run.window),
+        QCOMPARE(LineTexts(*run.window),
                  (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A")}));
         QCOMPARE(run.current(), 2);
 
         list.setCurrentRow(0);
         run.window->command(ID_FILE_UP); // the first line stays first
-        QCOMPARE(lineTexts(*run.window),
+        QCOMPARE(LineTexts(*run.window),
                  (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A")}));
         QCOMPARE(run.current(), 2);
     }
@@ -292,7 +285,7 @@ private slots:
         QCOMPARE(run.current(), 2);
         list.setCurrentRow(0);
         run.window->command(ID_FILE_DELETE); // another line: the current index follows its entry
-        QCOMPARE(lineTexts(*run.window), (QStringList{QStringLiteral("B"), QStringLiteral("C")}));
+        QCOMPARE(LineTexts(*run.window), (QStringList{QStringLiteral("B"), QStringLiteral("C")}));
         QCOMPARE(run.current(), 1);
         QVERIFY(list.selectedItems().isEmpty());
 
@@ -321,7 +314,7 @@ private slots:
         run.dialogs->folder = run.home.filePath(QStringLiteral("songs/dir"));
         run.window->command(ID_DIRECTORY_SELECT);
         // In natural name order: 2 before 10.
-        QCOMPARE(lineTexts(*run.window),
+        QCOMPARE(LineTexts(*run.window),
                  (QStringList{QStringLiteral("2.mid"), QStringLiteral("10.mid"),
                               QStringLiteral("a.mid"), QStringLiteral("B.MID")}));
         QCOMPARE(run.current(), 0);
@@ -344,14 +337,14 @@ private slots:
         QCOMPARE(readAll(run.defaultPlaylist()).count('\n'), 3);
 
         run.start();
-        QCOMPARE(lineTexts(*run.window), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+        QCOMPARE(LineTexts(*run.window), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
         QCOMPARE(run.current(), 0);
         run.stop();
 
         // Files given to the program join the saved list, and it stays saved.
         const QString c = run.song(QStringLiteral("c.mid"), "C");
         run.start({c, run.file(QStringLiteral("README.md"), "# not a song\n"), a});
-        QCOMPARE(lineTexts(*run.window), (QStringList{QStringLiteral("A"), QStringLiteral("B"),
+        QCOMPARE(LineTexts(*run.window), (QStringList{QStringLiteral("A"), QStringLiteral("B"),
                                                       QStringLiteral("C"), QStringLiteral("A")}));
         QCOMPARE(run.window->display().statusText(),
                  QStringLiteral("Not a MIDI file or LHA archive: README.md"));
@@ -403,7 +396,7 @@ private slots:
         run.dialogs->playlist = run.file(QStringLiteral("lists/mine.m3u"),
                                          "#EXTM3U\nsongs/a.mid\nsongs/gone.mid\n/nowhere.mid\n");
         run.window->command(ID_OPEN_PLAYLIST);
-        QCOMPARE(lineTexts(*run.window), QStringList{QStringLiteral("A")});
+        QCOMPARE(LineTexts(*run.window), QStringList{QStringLiteral("A")});
         QCOMPARE(run.window->display().statusText(),
                  QStringLiteral("2 of mine.m3u could not be read"));
     }
