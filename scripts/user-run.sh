@@ -9,7 +9,8 @@
 #   4. a missing file is reported in the strip and skipped (a path the engine
 #      cannot take, over 259 bytes, is reported the same way);
 #   5. the silence when Next changes songs (recorded from the sink);
-#   6. the playlist is kept after SIGTERM.
+#   6. a line dragged with the mouse goes where it was let go;
+#   7. the playlist is kept after SIGTERM.
 # Usage: scripts/user-run.sh [OUTPUT_FOLDER]   (after building into build/)
 # The screenshots (*.png) and the recording stay in OUTPUT_FOLDER.
 set -euo pipefail
@@ -99,6 +100,9 @@ wait_for() { # wait_for SECONDS COMMAND...
 }
 in_playlist() { grep -qxF -- "$1" "$playlist" 2>/dev/null; }
 window_up() { xdotool search --name "Quaverly" >/dev/null 2>&1; }
+# Pixels from the window's top to the middle of the list's first line:
+# menus, buttons, strip, seek bar and the column header above it.
+LIST_FIRST_LINE=150
 
 # 1. Files given on the command line join the saved list; the first plays.
 cd "$home/songs"
@@ -167,7 +171,17 @@ print("     Next: %d ms of silence between the songs, %d ms from the key to the 
 PY
 shot 5-next
 
-# 6. SIGTERM closes the player as a close does: the list is saved.
+# 6. The first line dragged with the mouse below the last goes to the end.
+eval "$(xdotool search --onlyvisible --name "Quaverly" getwindowgeometry --shell)"
+at() { echo mousemove --window "$WINDOW" 80 "$1"; } # a point of the list, from the window's top
+# shellcheck disable=SC2046
+xdotool $(at "$LIST_FIRST_LINE") click 1 sleep 0.3 mousedown 1 $(at $((LIST_FIRST_LINE + 10))) \
+    sleep 0.2 $(at $((LIST_FIRST_LINE + 40))) sleep 0.2 $(at $((HEIGHT - 120))) sleep 0.3 mouseup 1
+last_line() { [[ $(tail -n 1 "$playlist") == "$home/songs/saved.mid" ]]; }
+check "saved.mid, dragged below the last line, is saved last" wait_for 10 last_line
+shot 6-dragged
+
+# 7. SIGTERM closes the player as a close does: the list is saved.
 rm -f "$playlist"
 kill -TERM "$player"
 check "the player ends on SIGTERM" wait_for 10 bash -c "! kill -0 $player 2>/dev/null"
