@@ -1,8 +1,8 @@
 #include "app/desktop/file_drop.h"
 
 #include "app/playlist/playlist_view.h"
-#include <QDropEvent>
 
+#include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 

@@ -31,11 +31,6 @@ public:
     bool isRowHidden(int line) const { return isRowHidden(line, QModelIndex()); }
     void setRowHidden(int line, bool hide) { setRowHidden(line, QModelIndex(), hide); }
 
-    // The line a drop at `position` (in the viewport) goes before: the line
-    // under it when on its upper half, else the one after; the end below
-    // the last line.
-    int dropLine(QPoint position) const;
-
     // The title column's width as the user set it; empty while it follows
     // the window (the length column always takes the rest).
     QList<int> columnWidths() const;
@@ -50,6 +45,10 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
+    // The line a drop at `position` (in the viewport) goes before: the line
+    // under it when on its upper half, else the one after; the end below
+    // the last line.
+    int dropLine(QPoint position) const;
     // Room for "h:mm:ss" and its header.
     int lengthColumnWidth() const;
     // Gives the title column what the length column leaves of the line.
